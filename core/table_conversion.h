@@ -1,0 +1,69 @@
+// Turns a tab-separated table with "phone" and "email" columns into result rows:
+// one row for each combination of a source row's valid phones and addresses.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "phone.h"
+#include "text.h"
+#include "text_split.h"
+
+namespace ap {
+
+// Where the converter hands its result rows and log lines, as it makes them.
+class ConversionOutput {
+ public:
+  virtual void AddRow(TextView row) = 0;
+  virtual void AddLogLine(TextView line) = 0;
+
+ protected:
+  ~ConversionOutput() = default;
+};
+
+struct ConversionSummary {
+  bool columnsFound = false;  // false when the input was empty or a column is missing
+  std::int64_t resultRows = 0;
+  std::int64_t skippedRows = 0;
+  std::int64_t totalPhones = 0;
+  std::int64_t totalEmails = 0;
+};
+
+// Converts a table line by line, so that a caller can stream a large input
+// through it. The first line is the header.
+class TableConverter {
+ public:
+  explicit TableConverter(ConversionOutput& output) : output_(output) {}
+
+  void AddLine(TextView line);
+  ConversionSummary Finish();  // writes the totals; call once, after the last line
+
+ private:
+  void ReadHeader(TextView line);
+  void ConvertRow(TextView line);
+  void CollectPhones(TextView cell);
+  void CollectEmails(TextView cell);
+  void WriteRows(const std::vector<TextView>& cells);
+
+  ConversionOutput& output_;
+  std::int64_t lineCount_ = 0;
+  std::int64_t phoneColumn_ = -1;
+  std::int64_t emailColumn_ = -1;
+  ConversionSummary summary_;
+
+  // Per-row working storage, kept between rows only to reuse its memory.
+  FieldSplitter cellSplitter_, phoneSplitter_, emailSplitter_;
+  Text phoneCell_, emailCell_;
+  std::vector<PhoneDigits> phoneDigits_;
+  std::vector<TextView> phones_, emails_;
+  Text before_, between_, after_, row_;
+};
+
+// The whole conversion over a list of lines: replaces the content of resultRows
+// (header row first) and of log.
+void ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log);
+
+// Writes one field of a result row: enclosed in double quotes, inner quotes doubled.
+void AppendQuotedField(Text& row, TextView field);
+
+}  // namespace ap

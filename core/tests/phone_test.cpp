@@ -1,0 +1,67 @@
+#include "core/phone.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utf8.h"
+
+namespace ap {
+namespace {
+
+TEST(NormalizePhone, KeepsTheDigitsAndBringsThemToElevenStartingWithSeven) {
+  const struct {
+    std::u16string_view input;
+    std::u16string_view expected;
+  } cases[] = {
+      {u"", u""},
+      {u"abc", u""},
+      {u"111-11-11", u""},
+      {u"(222) 222-22-2", u""},
+      {u"(333) 333-33-33", u"73333333333"},
+      {u"7000000000", u"77000000000"},
+      {u"8000000000", u"78000000000"},
+      {u"+7 (111) 1l1-11-11", u"77111111111"},
+      {u"8 (444) 444-44-44", u"74444444444"},
+      {u"+7 (555) 555-55-55", u"75555555555"},
+      {u"+8 (666) 666-66-66", u"76666666666"},
+      {u"tel. 8-000-000-00-00", u"70000000000"},
+      {u"9 (777) 777-77-77", u""},
+      {u"0 000 000 00 00", u""},
+      {u"+7 (999) 999-99-99 ext. 1", u""},
+      {u"11111111111111111111", u""},
+      {u"79001234567", u"79001234567"},
+      {u"7900123456a7", u"79001234567"},
+      {u"  89001234567  ", u"79001234567"},
+      {u"\uFF17\uFF19\uFF10\uFF10\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17", u""},  // full-width digits
+      {u"\u0667\u0669\u0660\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667", u""},  // Arabic-Indic digits
+      {u"+7 900 123\u00A045 67", u"79001234567"},
+      {std::u16string_view(u"7\0" u"9001234567", 12), u"79001234567"},  // a NUL is just another non-digit here
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NormalizePhone(c.input), c.expected) << "input: " << ToUtf8(c.input);
+  }
+}
+
+TEST(NormalizePhone, TenDigitsAlwaysPassWhateverTheirFirstDigit) {
+  for (char16_t first = u'0'; first <= u'9'; ++first) {
+    const Text input = Text(1, first) + u"123456789";
+    EXPECT_EQ(NormalizePhone(input), u"7" + input);
+  }
+}
+
+TEST(NormalizePhone, ElevenDigitsPassOnlyWithSevenOrEightFirst) {
+  for (char16_t first = u'0'; first <= u'9'; ++first) {
+    const Text input = Text(1, first) + u"9001234567";
+    const Text expected = (first == u'7' || first == u'8') ? u"79001234567" : u"";
+    EXPECT_EQ(NormalizePhone(input), expected) << static_cast<char>(first);
+  }
+}
+
+TEST(NormalizePhone, TwelveOrMoreDigitsNeverPass) {
+  for (std::size_t length = 12; length <= 40; ++length) {
+    EXPECT_EQ(NormalizePhone(Text(length, u'7')), u"") << length;
+    EXPECT_EQ(NormalizePhone(u"+7 " + Text(length - 1, u'8')), u"") << length;
+  }
+}
+
+}  // namespace
+}  // namespace ap

@@ -1,0 +1,257 @@
+#include "core/table_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text_format.h"
+#include "notation.h"
+
+namespace ap {
+namespace {
+
+using testing::Expand;
+using testing::ExpandAll;
+
+struct Conversion {
+  StringList rows;
+  StringList log;
+};
+
+Conversion Convert(const StringList& lines) {
+  Conversion c{{u"stale row"}, {u"stale log line"}};
+  ProcessTable(lines, c.rows, c.log);
+  return c;
+}
+
+Conversion Convert(std::initializer_list<std::u16string_view> lines) { return Convert(ExpandAll(lines)); }
+
+StringList Totals(int rows, int skipped, int phones, int emails) {
+  StringList lines = {u"--- ИТОГИ ОБРАБОТКИ ---",
+                      Concat(u"Всего строк в новой таблице: ", rows),
+                      Concat(u"Пропущено строк: ", skipped),
+                      Concat(u"Всего телефонов: ", phones),
+                      Concat(u"Всего email: ", emails)};
+  if (rows < 100) lines.push_back(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");
+  return lines;
+}
+
+StringList Join(StringList head, const StringList& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+const Text kRejectedPhone = u": невалидный телефон \"";
+const Text kRejectedEmail = u": невалидный email \"";
+
+TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
+  const Conversion c = Convert({
+      u"id{TAB}Phone{TAB}EMAIL{TAB}note",
+      u"1{TAB}8 (900) 000-00-01; +7 900 000-00-02{TAB}IVAN@Example.RU, petr@example.com{TAB}first",
+      u"2{TAB}12-34, 8 900 000 00 03, 555{TAB}nomail{TAB}12{Q} screen",
+      u"3{TAB}{TAB}{TAB}x",
+      u"4{TAB}8 900 000-00-04",
+      u"5{TAB}{TAB}anna@example.org{TAB}y",
+  });
+  EXPECT_EQ(c.rows, ExpandAll({
+                        u"{Q}id{Q},{Q}Phone{Q},{Q}EMAIL{Q},{Q}note{Q}",
+                        u"{Q}1{Q},{Q}79000000001{Q},{Q}ivan@example.ru{Q},{Q}first{Q}",
+                        u"{Q}1{Q},{Q}79000000001{Q},{Q}petr@example.com{Q},{Q}first{Q}",
+                        u"{Q}1{Q},{Q}79000000002{Q},{Q}ivan@example.ru{Q},{Q}first{Q}",
+                        u"{Q}1{Q},{Q}79000000002{Q},{Q}petr@example.com{Q},{Q}first{Q}",
+                        u"{Q}2{Q},{Q}79000000003{Q},{Q}{Q},{Q}12{Q}{Q}{SP}screen{Q}",
+                        u"{Q}5{Q},{Q}{Q},{Q}anna@example.org{Q},{Q}y{Q}",
+                    }));
+  EXPECT_EQ(c.log, (StringList{
+                       u"Найдена колонка phone: позиция 1",
+                       u"Найдена колонка email: позиция 2",
+                       u"Строка 1: обработано - телефонов: 2, email: 2, создано строк: 4",
+                       u"Строка 2: невалидный телефон \" 555\" - удален",
+                       u"Строка 2: невалидный телефон \"12-34\" - удален",
+                       u"Строка 2: невалидный email \"nomail\" - удален",
+                       u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
+                       u"Строка 3: пропущена (нет валидных телефонов или email)",
+                       u"Строка 4: пропущена (недостаточно колонок)",
+                       u"Строка 5: обработано - телефонов: 1, email: 1, создано строк: 1",
+                       u"--- ИТОГИ ОБРАБОТКИ ---",
+                       u"Всего строк в новой таблице: 6",
+                       u"Пропущено строк: 2",
+                       u"Всего телефонов: 4",
+                       u"Всего email: 4",
+                       u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
+                   }));
+}
+
+TEST(ProcessTable, EmptySourceWritesOneErrorAndNoRows) {
+  const Conversion c = Convert(StringList{});
+  EXPECT_TRUE(c.rows.empty());
+  EXPECT_EQ(c.log, StringList{u"ОШИБКА: Входные данные пусты"});
+}
+
+TEST(ProcessTable, FindsColumnsByExactNameIgnoringLatinCaseOnly) {
+  const Text missing = u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"";
+  const struct {
+    std::u16string_view header;
+    int phone, email;
+  } cases[] = {
+      {u"PHONE{TAB}Email", 0, 1},
+      {u"x{TAB}email{TAB}y{TAB}pHoNe", 3, 1},
+      {u"{SP}phone{TAB}email", -1, 1},
+      {u"phone{SP}{TAB}email", -1, 1},
+      {u"телефон{TAB}email", -1, 1},
+      {u"phone{TAB}mail", 0, -1},
+      {u"", -1, -1},
+      {u"{Q}phone{Q}{TAB}{Q}email{Q}", 0, 1},
+      {u"phone{TAB}x{TAB}phone{TAB}email", 2, 3},
+  };
+  for (const auto& k : cases) {
+    const Conversion c = Convert({k.header});
+    StringList expected = {Concat(u"Найдена колонка phone: позиция ", k.phone),
+                           Concat(u"Найдена колонка email: позиция ", k.email)};
+    if (k.phone < 0 || k.email < 0) {
+      expected.push_back(missing);
+      EXPECT_TRUE(c.rows.empty()) << ToUtf8(k.header);
+    } else {
+      expected = Join(expected, Totals(0, 0, 0, 0));
+      EXPECT_EQ(c.rows.size(), 1u) << ToUtf8(k.header);
+    }
+    EXPECT_EQ(c.log, expected) << ToUtf8(k.header);
+  }
+}
+
+TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
+  const Conversion c = Convert({u"phone{TAB}email{TAB}x{TAB}phone", u"keep me{TAB}a@b.ru{TAB}y{TAB}89001112233"});
+  EXPECT_EQ(c.log[0], u"Найдена колонка phone: позиция 3");
+  EXPECT_EQ(c.rows[1], Expand(u"{Q}keep me{Q},{Q}a@b.ru{Q},{Q}y{Q},{Q}79001112233{Q}"));
+}
+
+TEST(ProcessTable, ShortAndEmptyDataLinesAreSkippedButKeepTheirNumbers) {
+  const Conversion c = Convert({u"a{TAB}email{TAB}phone", u"", u"{SP}{SP}", u"x{TAB}y", u"1{TAB}{TAB}9001112233"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q},{Q}email{Q},{Q}phone{Q}", u"{Q}1{Q},{Q}{Q},{Q}79001112233{Q}"}));
+  EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 2", u"Найдена колонка email: позиция 1",
+                         u"Строка 1: пропущена (недостаточно колонок)",
+                         u"Строка 2: пропущена (недостаточно колонок)",
+                         u"Строка 3: пропущена (недостаточно колонок)",
+                         u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"},
+                        Totals(1, 3, 1, 1)));
+}
+
+TEST(ProcessTable, RepeatedHeaderLineAsDataRejectsBothValues) {
+  const Conversion c = Convert({u"phone{TAB}email", u"phone{TAB}email"});
+  EXPECT_EQ(c.rows.size(), 1u);
+  EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 0", u"Найдена колонка email: позиция 1",
+                         u"Строка 1" + kRejectedPhone + u"phone\" - удален",
+                         u"Строка 1" + kRejectedEmail + u"email\" - удален",
+                         u"Строка 1: пропущена (нет валидных телефонов или email)"},
+                        Totals(0, 1, 0, 0)));
+}
+
+TEST(ProcessTable, ValueListsSplitAtCommasAndSemicolonsAlike) {
+  const Conversion c = Convert({u"phone{TAB}email",
+                                u"{SP}9001112233;8 900 111-22-44,,+7 900 1112255;{SP}{TAB}B@X.RU;;{SP},c@x.ru;"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}",
+                               u"{Q}79001112233{Q},{Q}b@x.ru{Q}", u"{Q}79001112233{Q},{Q}c@x.ru{Q}",
+                               u"{Q}79001112244{Q},{Q}b@x.ru{Q}", u"{Q}79001112244{Q},{Q}c@x.ru{Q}",
+                               u"{Q}79001112255{Q},{Q}b@x.ru{Q}", u"{Q}79001112255{Q},{Q}c@x.ru{Q}"}));
+  // The cell is trimmed before splitting; empty phone values are rejected, empty
+  // addresses dropped silently.
+  EXPECT_EQ(c.log[2], u"Строка 1" + kRejectedPhone + u"\" - удален");
+  EXPECT_EQ(c.log[3], u"Строка 1" + kRejectedPhone + u"\" - удален");
+  EXPECT_EQ(c.log[4], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
+}
+
+TEST(ProcessTable, AddressesAreLowerCasedInLatinOnlyTrimmedAndNeedAnAtSign) {
+  const Conversion c = Convert({
+      u"phone{TAB}email",
+      u"{TAB}@",
+      u"{TAB}ENDS@",
+      u"{TAB}\u0001 Mixed@Case.RU{SP}\u001F",
+      u"{TAB}ИВАН@ПОЧТА.РФ",
+      u"{TAB}\u00A0x@y.ru\u00A0",
+      u"{TAB}NoAt, {SP}{SP},Also-None",
+  });
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}@{Q}", u"{Q}{Q},{Q}ends@{Q}",
+                               u"{Q}{Q},{Q}mixed@case.ru{Q}", u"{Q}{Q},{Q}ИВАН@ПОЧТА.РФ{Q}",
+                               u"{Q}{Q},{Q}\u00A0x@y.ru\u00A0{Q}"}));
+  EXPECT_EQ(c.log[7], u"Строка 6" + kRejectedEmail + u"also-none\" - удален");
+  EXPECT_EQ(c.log[8], u"Строка 6" + kRejectedEmail + u"noat\" - удален");
+  EXPECT_EQ(c.log[9], u"Строка 6: пропущена (нет валидных телефонов или email)");
+}
+
+TEST(ProcessTable, QuotesAreDoubledInEveryFieldHeaderIncluded) {
+  const Conversion c = Convert({u"a{Q}b{TAB}phone{TAB}email",
+                                u"x{Q}y{TAB}{Q}9001112233{Q}{TAB}{SP}{Q}{Q}{Q}Q{Q}{Q}@x.ru{Q}"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q}{Q}b{Q},{Q}phone{Q},{Q}email{Q}",
+                               u"{Q}x{Q}{Q}y{Q},{Q}79001112233{Q},{Q}{Q}{Q}q{Q}{Q}@x.ru{Q}"}));
+}
+
+TEST(ProcessTable, SemicolonInsideAQuotedValueBecomesACommaAndStaysInTheValue) {
+  // The blank keeps the cell from being quoted as a whole; trimmed, it starts with a quote.
+  const Conversion c = Convert({u"phone{TAB}email", u"{TAB}{SP}{Q}a;b@x.ru{Q};c@x.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}a,b@x.ru{Q}", u"{Q}{Q},{Q}c@x.ru{Q}"}));
+}
+
+TEST(ProcessTable, DataRowsKeepTheirOwnNumberOfFields) {
+  const Conversion c = Convert({u"phone{TAB}email{TAB}c", u"9001112233{TAB}a@b.ru{TAB}1{TAB}2{TAB}", u"9001112233{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q},{Q}c{Q}",
+                               u"{Q}79001112233{Q},{Q}a@b.ru{Q},{Q}1{Q},{Q}2{Q},{Q}{Q}",
+                               u"{Q}79001112233{Q},{Q}a@b.ru{Q}"}));
+}
+
+TEST(ProcessTable, EveryPhoneIsPairedWithEveryAddressPhoneOuter) {
+  const Conversion c = Convert({u"e{TAB}mid{TAB}EMAIL{TAB}x{TAB}PHONE",
+                                u"-{TAB}m{TAB}m1@x, m2@x{TAB}{Q}q{Q}{TAB}9000000001, 9000000002, 9000000003"});
+  ASSERT_EQ(c.rows.size(), 7u);
+  const char16_t* order[][2] = {{u"1", u"m1"}, {u"1", u"m2"}, {u"2", u"m1"}, {u"2", u"m2"}, {u"3", u"m1"}, {u"3", u"m2"}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(c.rows[i + 1], Expand(Text(u"{Q}-{Q},{Q}m{Q},{Q}") + order[i][1] + u"@x{Q},{Q}q{Q},{Q}790000000" +
+                                    u"0" + order[i][0] + u"{Q}"));
+  }
+  EXPECT_EQ(c.log[2], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
+}
+
+TEST(ProcessTable, WarnsBelowOneHundredDataRowsOnly) {
+  for (const int count : {99, 100}) {
+    StringList lines = {u"phone\temail"};
+    for (int i = 0; i < count; ++i) lines.push_back(Concat(u"9", 100000000 + i, u"\t"));
+    const Conversion c = Convert(lines);
+    EXPECT_EQ(c.rows.size(), static_cast<std::size_t>(count) + 1);
+    const StringList totals = Totals(count, 0, count, count);
+    EXPECT_EQ(StringList(c.log.end() - static_cast<std::ptrdiff_t>(totals.size()), c.log.end()), totals);
+  }
+}
+
+TEST(TableConverter, StreamsTheSameRowsAndLogAsProcessTable) {
+  struct Collect final : ConversionOutput {
+    StringList rows, log;
+    void AddRow(TextView row) override { rows.emplace_back(row); }
+    void AddLogLine(TextView line) override { log.emplace_back(line); }
+  } out;
+  const StringList lines = ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b"});
+  TableConverter converter(out);
+  for (const Text& line : lines) converter.AddLine(line);
+  const ConversionSummary summary = converter.Finish();
+
+  const Conversion c = Convert(lines);
+  EXPECT_EQ(out.rows, c.rows);
+  EXPECT_EQ(out.log, c.log);
+  EXPECT_TRUE(summary.columnsFound);
+  EXPECT_EQ(summary.resultRows, 2);
+  EXPECT_EQ(summary.skippedRows, 1);
+}
+
+TEST(TableConverter, SummaryTellsWhenTheColumnsWereNotFound) {
+  struct Discard final : ConversionOutput {
+    void AddRow(TextView) override {}
+    void AddLogLine(TextView) override {}
+  } out;
+  TableConverter empty(out);
+  EXPECT_FALSE(empty.Finish().columnsFound);
+  TableConverter missing(out);
+  missing.AddLine(u"phone\tmail");
+  missing.AddLine(u"9001112233\ta@b");
+  const ConversionSummary summary = missing.Finish();
+  EXPECT_FALSE(summary.columnsFound);
+  EXPECT_EQ(summary.resultRows, 0);
+}
+
+}  // namespace
+}  // namespace ap

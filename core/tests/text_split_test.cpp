@@ -1,0 +1,154 @@
+#include "core/text_split.h"
+
+#include <gtest/gtest.h>
+
+#include "notation.h"
+
+namespace ap {
+namespace {
+
+using testing::Expand;
+using testing::ExpandAll;
+
+struct SplitCase {
+  std::u16string_view text;
+  std::initializer_list<std::u16string_view> parts;
+};
+
+TEST(SplitLines, FollowsTheLineBreakRules) {
+  const SplitCase cases[] = {
+      {u"", {}},
+      {u"ab", {u"ab"}},
+      {u"ab{CR}{LF}", {u"ab"}},
+      {u"ab{CR}{LF}cd", {u"ab", u"cd"}},
+      {u"ab{CR}cd{LF}ef", {u"ab", u"cd", u"ef"}},
+      {u"ab{LF}{CR}cd", {u"ab", u"", u"cd"}},
+      {u"ab{CR}{CR}{LF}cd", {u"ab", u"", u"cd"}},
+      {u"ab{CR}{LF}{CR}{LF}", {u"ab", u""}},
+      {u"{CR}{LF}", {u""}},
+      {u"{CR}{LF}{CR}{LF}ab", {u"", u"", u"ab"}},
+      {u"ab{TAB}{SP}{CR}{LF}cd", {u"ab{TAB}{SP}", u"cd"}},
+      {u"ab{NUL}cd{CR}{LF}ef", {u"ab"}},
+      {u"{NUL}ab", {}},
+      {u"ab{LF}cd{LF}", {u"ab", u"cd"}},
+      {u"ab{CR}cd{CR}", {u"ab", u"cd"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitLines(Expand(c.text)), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
+  }
+}
+
+TEST(SplitFields, WithTabFollowsTheQuotingRules) {
+  const SplitCase cases[] = {
+      {u"", {}},
+      {u"{SP}", {u"{SP}"}},
+      {u"a{TAB}b", {u"a", u"b"}},
+      {u"a{TAB}{TAB}b", {u"a", u"", u"b"}},
+      {u"a{TAB}", {u"a", u""}},
+      {u"{TAB}a", {u"", u"a"}},
+      {u"{TAB}", {u"", u""}},
+      {u"{TAB}{TAB}", {u"", u"", u""}},
+      {u"{TAB}{TAB}{TAB}", {u"", u"", u"", u""}},
+      {u"{SP}a{SP}{TAB}b{SP}", {u"{SP}a{SP}", u"b{SP}"}},
+      {u"{Q}a{TAB}b{Q}{TAB}c", {u"a{TAB}b", u"c"}},
+      {u"{Q}a{Q}{Q}b{Q}", {u"a{Q}b"}},
+      {u"{Q}{Q}", {u""}},
+      {u"{Q}{Q}{TAB}x", {u"", u"x"}},
+      {u"{Q}{Q}{Q}{Q}", {u"{Q}"}},
+      {u"{Q}ab{Q}cd{TAB}x", {u"ab", u"cd", u"x"}},
+      {u"{Q}ab{Q}{SP}{TAB}x", {u"ab", u"{SP}", u"x"}},
+      {u"{Q}ab{Q}{TAB}", {u"ab", u""}},
+      {u"x{TAB}{Q}ab{Q}", {u"x", u"ab"}},
+      {u"a{Q}b{Q}{TAB}c", {u"a{Q}b{Q}", u"c"}},
+      {u"{SP}{Q}a{Q}{TAB}c", {u"{SP}{Q}a{Q}", u"c"}},
+      {u"{Q}ab{TAB}cd", {u"ab{TAB}cd"}},
+      {u"{Q}ab", {u"ab"}},
+      {u"{Q}a{Q}{Q}", {u"a{Q}"}},
+      {u"{Q}", {u""}},
+      {u"{Q}a{Q}{Q}b{TAB}c", {u"a{Q}b{TAB}c"}},  // never closed: pairs still collapse
+      {u"{Q}a{Q}{Q}{Q}{Q}b{Q}{TAB}{Q}c{Q}{Q}{Q}", {u"a{Q}{Q}b", u"c{Q}"}},
+      {u"a{TAB}b{NUL}{TAB}c", {u"a", u"b"}},
+      {u"{NUL}a", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitFields(Expand(c.text), kTab), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
+  }
+}
+
+TEST(SplitFields, WithCommaTreatsTabAsContent) {
+  const SplitCase cases[] = {
+      {u"a,{SP}b", {u"a", u"{SP}b"}},
+      {u"a,,b", {u"a", u"", u"b"}},
+      {u"a,b,", {u"a", u"b", u""}},
+      {u",", {u"", u""}},
+      {u"a{TAB}b,c", {u"a{TAB}b", u"c"}},
+      {u"{Q}a,b{Q},c", {u"a,b", u"c"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitFields(Expand(c.text), kComma), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
+  }
+}
+
+TEST(FieldSplitter, ReuseLeavesNothingOfTheEarlierCall) {
+  FieldSplitter splitter;
+  splitter.Split(Expand(u"{Q}x{Q}{Q}y{Q}{TAB}b{TAB}c{TAB}d"), kTab);
+  const Text second = Expand(u"{Q}p{Q}{Q}{Q}{TAB}q");
+  const auto& fields = splitter.Split(second, kTab);
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0], Expand(u"p{Q}"));
+  EXPECT_EQ(fields[1], u"q");
+}
+
+TEST(FieldSplitter, ManyUnquotedFieldsInOneLineStayIntact) {
+  // Unquoted content is written to the splitter's buffer; later fields must not
+  // move what earlier fields point to.
+  Text line;
+  StringList expected;
+  for (int i = 0; i < 500; ++i) {
+    const Text value = u"v" + Text(static_cast<std::size_t>(i % 7), u'x') + u"\"q";
+    expected.push_back(value);
+    line += u"\"v" + Text(static_cast<std::size_t>(i % 7), u'x') + u"\"\"q\"\t";
+  }
+  expected.emplace_back();
+  EXPECT_EQ(SplitFields(line, kTab), expected);
+}
+
+TEST(ReadInputAreaText, JoinsLinesWithCrLfAndDropsAnEmptyLastLine) {
+  const SplitCase cases[] = {
+      {u"", {u""}},
+      {u"ab{CR}{LF}", {u"ab"}},
+      {u"ab{CR}{LF}cd{CR}{LF}", {u"ab", u"cd"}},
+      {u"ab{CR}{LF}cd{CR}{LF}", {u"ab", u"cd", u""}},
+      {u"ab{CR}{LF}{CR}{LF}", {u"ab", u"", u""}},
+      {u"{CR}{LF}", {u"", u""}},
+      {u"{CR}{LF}ab{CR}{LF}", {u"", u"ab"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadInputAreaText(ExpandAll(c.parts)), Expand(c.text)) << "text: " << ToUtf8(c.text);
+  }
+  EXPECT_EQ(ReadInputAreaText({}), u"");
+}
+
+TEST(ReadInputAreaText, KeepsLongLinesWhole) {
+  for (const std::size_t length : {4096u, 4097u, 100000u}) {
+    const Text line(length, u'7');
+    const Text text = ReadInputAreaText({line, u"next"});
+    EXPECT_EQ(SplitLines(text), (StringList{line, u"next"})) << length;
+  }
+}
+
+TEST(ReadInputAreaText, SplitLinesGivesTheLinesBack) {
+  const StringList lines = ExpandAll({u"id{TAB}phone{TAB}email", u"", u"{SP}", u"1{TAB}{Q}8 900{Q}{TAB}a@b", u""});
+  const StringList kept(lines.begin(), lines.end() - 1);
+  EXPECT_EQ(SplitLines(ReadInputAreaText(lines)), kept);
+}
+
+TEST(TextSplitting, QuotedLineBreakFromASpreadsheetBecomesTwoLines) {
+  const StringList lines = SplitLines(Expand(u"a{TAB}{Q}x{LF}y{Q}{TAB}b"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(SplitFields(lines[0], kTab), ExpandAll({u"a", u"x"}));
+  EXPECT_EQ(SplitFields(lines[1], kTab), ExpandAll({u"y{Q}", u"b"}));
+}
+
+}  // namespace
+}  // namespace ap

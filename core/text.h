@@ -1,0 +1,26 @@
+// Text as the conversion sees it: UTF-16 code units, and ordered lists of texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ap {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+using StringList = std::vector<Text>;
+
+inline constexpr char16_t kNul = 0;
+inline constexpr char16_t kTab = u'\t';
+inline constexpr char16_t kLf = u'\n';
+inline constexpr char16_t kCr = u'\r';
+inline constexpr char16_t kQuote = u'"';
+inline constexpr char16_t kComma = u',';
+
+// Everything before the first NUL; the splitting rules ignore the rest.
+inline TextView BeforeFirstNul(TextView text) {
+  return text.substr(0, text.find(kNul));
+}
+
+}  // namespace ap

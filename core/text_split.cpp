@@ -1,0 +1,106 @@
+#include "text_split.h"
+
+namespace ap {
+
+namespace {
+
+std::size_t FindLineBreak(TextView text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == kCr || text[i] == kLf) return i;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+bool LineReader::Next(TextView& line) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t end = FindLineBreak(text_, pos_);
+  line = text_.substr(pos_, end - pos_);
+  pos_ = end;
+  if (pos_ < text_.size() && text_[pos_] == kCr) ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == kLf) ++pos_;
+  return true;
+}
+
+StringList SplitLines(TextView text) {
+  StringList lines;
+  LineReader reader(text);
+  for (TextView line; reader.Next(line);) lines.emplace_back(line);
+  return lines;
+}
+
+// At an opening quote: returns the field's content and leaves pos after the
+// closing quote, or at the end when the quote is never closed.
+TextView FieldSplitter::ReadQuotedField(TextView text, std::size_t& pos) {
+  const std::size_t start = pos + 1;
+  std::size_t end = text.size();
+  bool hasPairs = false;
+  for (std::size_t q = text.find(kQuote, start); q != TextView::npos; q = text.find(kQuote, q + 2)) {
+    if (q + 1 < text.size() && text[q + 1] == kQuote) {
+      hasPairs = true;
+      continue;
+    }
+    end = q;
+    break;
+  }
+  pos = end < text.size() ? end + 1 : end;
+  const TextView content = text.substr(start, end - start);
+  if (!hasPairs) return content;
+
+  // Every quote inside the content is the first of a pair: keep one of each.
+  const std::size_t first = unquoted_.size();
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    unquoted_.push_back(content[i]);
+    if (content[i] == kQuote) ++i;
+  }
+  return TextView(unquoted_.data() + first, unquoted_.size() - first);
+}
+
+const std::vector<TextView>& FieldSplitter::Split(TextView text, char16_t delimiter) {
+  fields_.clear();
+  unquoted_.clear();
+  text = BeforeFirstNul(text);
+  unquoted_.reserve(text.size());
+
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == kQuote) {
+      fields_.push_back(ReadQuotedField(text, pos));
+    } else {
+      std::size_t end = text.find(delimiter, pos);
+      if (end == TextView::npos) end = text.size();
+      fields_.push_back(text.substr(pos, end - pos));
+      pos = end;
+    }
+    if (pos < text.size() && text[pos] == delimiter) {
+      if (pos + 1 == text.size()) fields_.emplace_back();
+      ++pos;
+    }
+    // Otherwise a closing quote was followed by other text: it starts the next field.
+  }
+  return fields_;
+}
+
+StringList SplitFields(TextView text, char16_t delimiter) {
+  FieldSplitter splitter;
+  const auto& fields = splitter.Split(text, delimiter);
+  return StringList(fields.begin(), fields.end());
+}
+
+Text ReadInputAreaText(const StringList& lines) {
+  std::size_t count = lines.size();
+  if (count > 0 && lines.back().empty()) --count;
+
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < count; ++i) length += lines[i].size() + 2;
+  Text text;
+  text.reserve(length);
+  for (std::size_t i = 0; i < count; ++i) {
+    text += lines[i];
+    text += u"\r\n";
+  }
+  return text;
+}
+
+}  // namespace ap

@@ -1,0 +1,209 @@
+#include "converter.h"
+
+#include <new>
+#include <optional>
+#include <variant>
+
+#include "core/result_file.h"
+#include "core/table_conversion.h"
+#include "core/text_split.h"
+#include "core/utf8.h"
+#include "input_decoding.h"
+
+namespace ap::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "audience-prep";
+constexpr std::string_view kUsage = "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [-o FILE] [INPUT]\n";
+constexpr std::string_view kHelp =
+    "\n"
+    "Converts a tab-separated table with \"phone\" and \"email\" columns into the CSV file\n"
+    "that Yandex Audiences takes: one row for each phone and e-mail pair of a source row,\n"
+    "phones as 11 digits starting with 7, e-mails trimmed and in lower case.\n"
+    "\n"
+    "  INPUT              the table; absent or \"-\" reads standard input\n"
+    "  -o, --output FILE  write the result here; it replaces FILE only once complete.\n"
+    "                     Without it the result goes to standard output.\n"
+    "  --encoding NAME    how INPUT is encoded when it starts with no byte order mark:\n"
+    "                     utf-8 (the default), cp1251 (ANSI text of Russian Windows)\n"
+    "                     or utf-16 (little-endian)\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "The log of the conversion goes to standard error, one line each.\n"
+    "Exit status: 0 converted; 3 the input was empty or has no \"phone\" or \"email\"\n"
+    "column (the result file is written all the same); 1 the input could not be read\n"
+    "or decoded, or the result could not be written; 2 wrong usage.\n";
+
+struct Options {
+  std::string input = "-";
+  std::optional<std::string> output;
+  Encoding encoding = Encoding::Utf8;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Returns the options, or the reason why the words make no sense.
+std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args) {
+  Options options;
+  bool inputSeen = false, onlyInputsFollow = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyInputsFollow || arg == "-" || !arg.starts_with("-")) {
+      if (inputSeen) return UsageError{"only one INPUT may be given"};
+      inputSeen = true;
+      options.input = arg;
+      continue;
+    }
+    if (arg == "--") {
+      onlyInputsFollow = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
+
+    // The options that take a value: "--name value", "--name=value", "-o value", "-ovalue".
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    } else if (arg.starts_with("-o") && arg.size() > 2) {
+      name = "-o";
+      value = arg.substr(2);
+    }
+    if (name != "-o" && name != "--output" && name != "--encoding") return UsageError{"unknown option " + arg};
+    if (!value) {
+      if (i + 1 == args.size()) return UsageError{name + " needs a value"};
+      value = args[++i];
+    }
+
+    if (name == "--encoding") {
+      const auto encoding = ParseEncodingName(*value);
+      if (!encoding) return UsageError{"unknown encoding \"" + *value + "\"; use utf-8, cp1251 or utf-16"};
+      options.encoding = *encoding;
+    } else {
+      if (value->empty()) return UsageError{name + " needs a file name"};
+      options.output = *value;
+    }
+  }
+  return options;
+}
+
+// Encodes rows and log lines as they come and hands them on in large pieces,
+// so that a big table never has to be held twice.
+class StreamingOutput final : public ConversionOutput {
+ public:
+  StreamingOutput(ByteSink& file, ByteSink& log) : file_(file), log_(log) { fileBuffer_ += kUtf8Bom; }
+
+  void AddRow(TextView row) override {
+    AppendResultRow(row, fileBuffer_);
+    if (fileBuffer_.size() >= kChunk) Flush(fileBuffer_, file_);
+  }
+  void AddLogLine(TextView line) override {
+    AppendUtf8(line, logBuffer_);
+    logBuffer_ += '\n';
+    if (logBuffer_.size() >= kChunk) Flush(logBuffer_, log_);
+  }
+  void FlushAll() {
+    Flush(fileBuffer_, file_);
+    Flush(logBuffer_, log_);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+  static void Flush(std::string& buffer, ByteSink& sink) {
+    sink.Write(buffer);
+    buffer.clear();
+  }
+
+  ByteSink& file_;
+  ByteSink& log_;
+  std::string fileBuffer_, logBuffer_;
+};
+
+ConversionSummary Convert(TextView text, ByteSink& file, ByteSink& log) {
+  StreamingOutput output(file, log);
+  TableConverter converter(output);
+  LineReader lines(text);
+  for (TextView line; lines.Next(line);) converter.AddLine(line);
+  const ConversionSummary summary = converter.Finish();
+  output.FlushAll();
+  return summary;
+}
+
+Text ReadInput(const Options& options, Console& console) {
+  const bool fromStdin = options.input == "-";
+  const std::string bytes = fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input);
+  try {
+    return DecodeInput(bytes, options.encoding);
+  } catch (const DecodeError& e) {
+    const std::string name = fromStdin ? "standard input" : "\"" + options.input + "\"";
+    std::string hint = options.encoding == Encoding::Cp1251
+                           ? ""
+                           : "; if the table was saved as ANSI text by Russian Windows, try --encoding cp1251";
+    throw IoError("cannot decode " + name + ": " + e.what() + hint);
+  }
+}
+
+int Run(const Options& options, Console& console) {
+  const Text text = ReadInput(options, console);
+  ConversionSummary summary;
+  if (options.output) {
+    OutputFile file(*options.output);
+    summary = Convert(text, file, console.StandardError());
+    file.Commit();
+  } else {
+    summary = Convert(text, console.StandardOutput(), console.StandardError());
+  }
+  return summary.columnsFound ? kConverted : kNothingToConvert;
+}
+
+void Report(Console& console, std::string_view message) {
+  try {
+    console.StandardError().Write(std::string(kProgram) + ": " + std::string(message) + "\n");
+  } catch (const IoError&) {
+    // Standard error is gone as well; the exit status still tells.
+  }
+}
+
+}  // namespace
+
+int RunConverter(const std::vector<std::string>& args, Console& console) {
+  try {
+    const auto parsed = ParseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+      Report(console, error->message);
+      console.StandardError().Write(kUsage);
+      return kUsageError;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+      console.StandardOutput().Write(std::string(kUsage) + std::string(kHelp));
+      return kConverted;
+    }
+    if (options.version) {
+      console.StandardOutput().Write(std::string(kProgram) + " " + AP_VERSION + "\n");
+      return kConverted;
+    }
+    return Run(options, console);
+  } catch (const IoError& e) {
+    Report(console, e.what());
+  } catch (const std::bad_alloc&) {
+    Report(console, "out of memory: the table is too large for the memory available");
+  }
+  return kFailed;
+}
+
+}  // namespace ap::cli

@@ -1,0 +1,49 @@
+// Files for the converter: a whole input read at once, and an output file that
+// appears complete or not at all. Paths are UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ap::cli {
+
+// A failure to read or write; the message names the file and the cause.
+class IoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ByteSink {
+ public:
+  virtual void Write(std::string_view bytes) = 0;  // throws IoError
+
+ protected:
+  ~ByteSink() = default;
+};
+
+std::string ReadWholeFile(const std::string& path);
+
+// Writes into a new file beside the target and puts it in the target's place
+// only on Commit, so that a failed run leaves no partial file and an existing
+// file untouched. Devices and pipes (which cannot be replaced) are written directly.
+class OutputFile final : public ByteSink {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(int error) const;
+
+  std::string path_;
+  std::string partPath_;  // empty when writing directly
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace ap::cli

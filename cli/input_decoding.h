@@ -1,0 +1,37 @@
+// Turns the bytes of an input file into text, by its byte order mark or by the
+// encoding the user names.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/text.h"
+
+namespace ap::cli {
+
+enum class Encoding { Utf8, Cp1251, Utf16Le, Utf16Be };
+
+// Accepts "utf-8", "cp1251", "utf-16" and their common spellings, in any case.
+std::optional<Encoding> ParseEncodingName(std::string_view name);
+std::string_view EncodingName(Encoding encoding);
+
+// The input holds bytes that are not valid text in the encoding used.
+class DecodeError : public std::runtime_error {
+ public:
+  DecodeError(Encoding encoding, std::size_t offset, const std::string& problem);
+  Encoding encoding() const { return encoding_; }
+  std::size_t offset() const { return offset_; }  // from the start of the input, mark included
+
+ private:
+  Encoding encoding_;
+  std::size_t offset_;
+};
+
+// A UTF-8, UTF-16LE or UTF-16BE byte order mark decides the encoding and is
+// dropped; without one, the text is read as `assumed`. Throws DecodeError.
+Text DecodeInput(std::string_view bytes, Encoding assumed);
+
+}  // namespace ap::cli

@@ -1,0 +1,104 @@
+#include "cli/input_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utf8.h"
+
+namespace ap::cli {
+namespace {
+
+using namespace std::string_view_literals;
+
+const Text kSample = u"ИНН\tphone\temail\n1\t+7 (900) 000-00-01\tёлка@пример.рф «№»";
+
+TEST(DecodeInput, ByteOrderMarksDecideAndAreDropped) {
+  const std::string utf8 = ToUtf8(kSample);
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (const char16_t c : kSample) {
+    le += static_cast<char>(c & 0xFF), le += static_cast<char>(c >> 8);
+    be += static_cast<char>(c >> 8), be += static_cast<char>(c & 0xFF);
+  }
+  for (const Encoding assumed : {Encoding::Utf8, Encoding::Cp1251, Encoding::Utf16Le}) {
+    EXPECT_EQ(DecodeInput("\xEF\xBB\xBF" + utf8, assumed), kSample);
+    EXPECT_EQ(DecodeInput(le, assumed), kSample);
+    EXPECT_EQ(DecodeInput(be, assumed), kSample);
+  }
+  EXPECT_EQ(DecodeInput(utf8, Encoding::Utf8), kSample);
+  EXPECT_EQ(DecodeInput(le.substr(2), Encoding::Utf16Le), kSample);
+  EXPECT_EQ(DecodeInput("\xEF\xBB\xBF", Encoding::Utf8), u"");
+  EXPECT_EQ(DecodeInput("", Encoding::Utf16Le), u"");
+}
+
+TEST(DecodeInput, Cp1251CoversTheWholeCodePage) {
+  // "Ёё №" and the alphabet's ends, as Russian Windows saves them.
+  EXPECT_EQ(DecodeInput("\xA8\xB8 \xB9 \xC0\xDF\xE0\xFF \x88\x96\x98", Encoding::Cp1251),
+            u"Ёё № АЯая €–\u0098");
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const Text text = DecodeInput(all, Encoding::Cp1251);
+  ASSERT_EQ(text.size(), 256u);
+  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(text[b], b);
+  for (int b = 0xC0; b < 0x100; ++b) EXPECT_EQ(text[b], 0x0410 + (b - 0xC0));
+}
+
+TEST(DecodeInput, Utf8AcceptsEveryPlaneAndKeepsNul) {
+  // Three ASCII units, six characters of two and three bytes, two of four bytes (two units each).
+  EXPECT_EQ(DecodeInput("a\0b"
+                        "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"sv,
+                        Encoding::Utf8),
+            (Text{u'a', 0, u'b', 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0xD800, 0xDC00, 0xDBFF, 0xDFFF}));
+  EXPECT_EQ(DecodeInput("\xF0\x9F\x98\x80", Encoding::Utf8), u"\U0001F600");
+}
+
+TEST(DecodeInput, RejectsMalformedUtf8AtTheOffendingByte) {
+  const struct {
+    std::string_view bytes;
+    std::size_t offset;
+  } cases[] = {
+      {"ab\x80", 2},                 // continuation byte without a lead
+      {"\xC0\xAF", 0},               // overlong
+      {"\xC1\xBF", 0},               // overlong
+      {"\xE0\x80\xAF", 1},           // overlong three-byte form
+      {"\xED\xA0\x80", 1},           // a surrogate
+      {"\xF0\x80\x80\xAF", 1},       // overlong four-byte form
+      {"\xF4\x90\x80\x80", 1},       // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {"\xFF", 0},
+      {"x\xE2\x82", 1},              // cut short by the end
+      {"\xC8\xE2\xE0\xED", 1},       // cp1251 text read as UTF-8
+      {"\xEF\xBB\xBF\xC8", 3},       // offsets count the mark
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeInput(c.bytes, Encoding::Utf8);
+      ADD_FAILURE() << "accepted case at " << c.offset;
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(e.offset(), c.offset);
+      EXPECT_NE(std::string(e.what()).find("offset " + std::to_string(c.offset)), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DecodeInput, RejectsAnOddNumberOfUtf16Bytes) {
+  EXPECT_THROW(DecodeInput("a\0b"sv, Encoding::Utf16Le), DecodeError);
+  try {
+    DecodeInput("\xFF\xFE" "a\0b"sv, Encoding::Utf8);
+    ADD_FAILURE();
+  } catch (const DecodeError& e) {
+    EXPECT_EQ(e.offset(), 4u);
+    EXPECT_EQ(e.encoding(), Encoding::Utf16Le);
+  }
+}
+
+TEST(ParseEncodingName, KnowsTheUsualSpellings) {
+  EXPECT_EQ(ParseEncodingName("UTF-8"), Encoding::Utf8);
+  EXPECT_EQ(ParseEncodingName("utf8"), Encoding::Utf8);
+  EXPECT_EQ(ParseEncodingName("CP1251"), Encoding::Cp1251);
+  EXPECT_EQ(ParseEncodingName("windows-1251"), Encoding::Cp1251);
+  EXPECT_EQ(ParseEncodingName("utf-16"), Encoding::Utf16Le);
+  EXPECT_EQ(ParseEncodingName("latin1"), std::nullopt);
+  EXPECT_EQ(ParseEncodingName(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ap::cli

@@ -105,7 +105,7 @@ TEST(FieldSplitter, ManyUnquotedFieldsInOneLineStayIntact) {
   Text line;
   StringList expected;
   for (int i = 0; i < 500; ++i) {
-    const Text value = u"v" + Text(static_cast<std::size_t>(i % 7), u'x') + u"\"q";
+    const Text value = Text(u"v").append(static_cast<std::size_t>(i % 7), u'x').append(u"\"q");
     expected.push_back(value);
     line += u"\"v" + Text(static_cast<std::size_t>(i % 7), u'x') + u"\"\"q\"\t";
   }

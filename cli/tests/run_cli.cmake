@@ -1,0 +1,78 @@
+# Runs the converter as its own process and checks what it did.
+#   EXE, EMULATOR (empty natively), PATH_PREFIX ("Z:" under Wine, for files under /)
+#   ARGS: the words, separated by "|", with @name@ standing for a file of the test data, written as
+#         the converter's platform spells it; @out@ for the output file
+#   STDIN: a file fed to standard input, or nothing
+#   EXPECT_RC, and any of EXPECT_STDOUT, EXPECT_STDERR, EXPECT_OUTFILE (files
+#   whose bytes must match), EXPECT_STDERR_MATCH (a regular expression),
+#   EXPECT_NO_OUTFILE (the output file must not exist afterwards)
+cmake_minimum_required(VERSION 3.25)
+
+set(work "${WORK_DIR}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+set(outfile "${work}/out.csv")
+
+string(REPLACE "|" ";" ARGS "${ARGS}")
+set(args)
+foreach(arg IN LISTS ARGS)
+  string(REGEX REPLACE "@out@" "${PATH_PREFIX}${outfile}" arg "${arg}")
+  string(REGEX REPLACE "@([^@]+)@" "${PATH_PREFIX}${DATA_DIR}/\\1" arg "${arg}")
+  list(APPEND args "${arg}")
+endforeach()
+if(DEFINED OLD_OUTFILE)
+  file(WRITE "${outfile}" "${OLD_OUTFILE}")
+endif()
+
+set(input_option)
+if(STDIN)
+  set(input_option INPUT_FILE "${DATA_DIR}/${STDIN}")
+endif()
+execute_process(COMMAND ${EMULATOR} "${EXE}" ${args}
+                ${input_option}
+                OUTPUT_FILE "${work}/stdout" ERROR_FILE "${work}/stderr"
+                RESULT_VARIABLE rc)
+
+file(READ "${work}/stderr" stderr)
+set(failures)
+if(NOT rc STREQUAL EXPECT_RC)
+  list(APPEND failures "exit status ${rc}, expected ${EXPECT_RC}")
+endif()
+foreach(check STDOUT STDERR)
+  if(EXPECT_${check})
+    string(TOLOWER ${check} name)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${work}/${name}" "${DATA_DIR}/${EXPECT_${check}}"
+                    RESULT_VARIABLE differs)
+    if(differs)
+      list(APPEND failures "${name} differs from ${EXPECT_${check}}")
+    endif()
+  endif()
+endforeach()
+if(EXPECT_OUTFILE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${outfile}" "${DATA_DIR}/${EXPECT_OUTFILE}"
+                  RESULT_VARIABLE differs)
+  if(differs)
+    list(APPEND failures "the output file differs from ${EXPECT_OUTFILE}")
+  endif()
+endif()
+if(DEFINED EXPECT_OUTFILE_TEXT)
+  file(READ "${outfile}" text)
+  if(NOT text STREQUAL EXPECT_OUTFILE_TEXT)
+    list(APPEND failures "the output file holds \"${text}\", expected \"${EXPECT_OUTFILE_TEXT}\"")
+  endif()
+endif()
+if(EXPECT_NO_OUTFILE AND EXISTS "${outfile}")
+  list(APPEND failures "an output file was left behind")
+endif()
+if(EXPECT_STDERR_MATCH AND NOT stderr MATCHES "${EXPECT_STDERR_MATCH}")
+  list(APPEND failures "standard error does not match \"${EXPECT_STDERR_MATCH}\"")
+endif()
+file(GLOB leftovers "${work}/out.csv.part*")
+if(leftovers)
+  list(APPEND failures "temporary files left behind: ${leftovers}")
+endif()
+
+if(failures)
+  string(REPLACE ";" "\n  " failures "${failures}")
+  message(FATAL_ERROR "${EXE} ${args}\n  ${failures}\nstandard error:\n${stderr}")
+endif()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds every tree and runs every test: natively (plain and under the
+# sanitizers) and the Windows programs under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+for tree in native-asan native windows; do
+  echo "== build/$tree"
+  scripts/build.sh "$tree" | grep -v -E '^\[ *[0-9]+%\]' || true
+  test -x "build/$tree/bin/audience-prep" -o -f "build/$tree/bin/audience-prep.exe"
+done
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$PWD/build/windows/wineprefix"
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+status=0
+for tree in native-asan native windows; do
+  echo "== tests of build/$tree"
+  (cd "build/$tree" && ctest --output-on-failure -j"$jobs") || status=1
+  [ "$tree" != windows ] || wineserver -w
+done
+exit $status

@@ -5,9 +5,13 @@ if(NOT BUILD_TESTING)
 endif()
 
 set(AP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${AP_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+if(EXISTS ${AP_GTEST_SOURCE}/CMakeLists.txt)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${AP_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)  # an installed GoogleTest, as MSYS2 and vcpkg provide
+endif()
 include(GoogleTest)
 
 if(CMAKE_CROSSCOMPILING)

@@ -1,0 +1,36 @@
+// AudiencePrep.exe: start-up and the message loop.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "ui/app_error.h"
+#include "ui/uMain.h"
+#include "ui/wide_text.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+  const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  // The shell, which starts Notepad, wants COM on the calling thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+  int status = 0;
+  try {
+    ap::ui::TForm1 form;  // created hidden; being the first window, it is the main one
+    ap::ui::Form1 = &form;
+    form.SetMainForm();
+    form.Show(showCommand);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    ap::ui::Form1 = nullptr;
+  } catch (const ap::ui::AppError& error) {
+    // Only creating the window can fail here; event handlers report their own errors.
+    MessageBoxW(nullptr, ap::ui::WidePtr(ap::ui::WithFullStop(error.message())),
+                ap::ui::WidePtr(ap::ui::ApplicationTitle()), MB_ICONERROR | MB_OK);
+    status = 1;
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return status;
+}

@@ -1,0 +1,154 @@
+#include <richedit.h>
+
+#include <array>
+
+#include "window_test_support.h"
+
+namespace ap::ui::testing {
+namespace {
+
+bool Has(const std::vector<UINT>& formats, UINT format) {
+  return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+// Runs ui_test_helper, which lives beside this test program.
+class Helper {
+ public:
+  explicit Helper(const std::wstring& arguments) {
+    std::wstring folder(MAX_PATH, L'\0');
+    folder.resize(GetModuleFileNameW(nullptr, folder.data(), MAX_PATH));
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    std::wstring command = L"\"" + folder + L"ui_test_helper.exe\" " + arguments;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      process_.reset(info.hProcess);
+      CloseHandle(info.hThread);
+    }
+  }
+  ~Helper() {
+    if (process_ && WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
+  }
+  bool started() const { return static_cast<bool>(process_); }
+
+ private:
+  UniqueHandle process_;
+};
+
+// Another process holds the clipboard open for the life of this object.
+class ClipboardHeldElsewhere {
+ public:
+  ClipboardHeldElsewhere()
+      : name_(L"audienceprep-test-" + std::to_wstring(GetCurrentProcessId())),
+        ready_(CreateEventW(nullptr, TRUE, FALSE, (name_ + L"-ready").c_str())),
+        release_(CreateEventW(nullptr, TRUE, FALSE, (name_ + L"-release").c_str())),
+        helper_(L"hold-clipboard " + name_ + L"-ready " + name_ + L"-release") {}
+  ~ClipboardHeldElsewhere() { SetEvent(release_.get()); }
+  bool holding() const { return helper_.started() && WaitForSingleObject(ready_.get(), 20000) == WAIT_OBJECT_0; }
+
+ private:
+  std::wstring name_;
+  UniqueHandle ready_, release_;
+  Helper helper_;
+};
+
+TEST_F(WindowTest, AnyKeyInTheInputAreaLeavesOnlyPlainTextOnTheClipboard) {
+  const UINT html = RegisterClipboardFormatW(L"HTML Format");
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(u"a\tb")}, {html, "<table><tr><td>a</td><td>b</td></tr></table>"}});
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_SHIFT, 0);
+  const auto formats = ClipboardFormats();
+  EXPECT_TRUE(Has(formats, CF_UNICODETEXT));
+  EXPECT_FALSE(Has(formats, html));
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"a\tb");
+  EXPECT_EQ(GetClipboardOwner(), form().handle());
+}
+
+TEST_F(WindowTest, AKeyTurnsAPictureAloneIntoAnEmptyText) {
+  BITMAPINFOHEADER picture = {sizeof picture, 1, 1, 1, 32, BI_RGB};
+  std::string dib(reinterpret_cast<const char*>(&picture), sizeof picture);
+  dib.append(4, '\x7F');
+  PutOnClipboard({{CF_DIB, dib}});
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, 'Q', 0);
+  const auto formats = ClipboardFormats();
+  EXPECT_FALSE(Has(formats, CF_DIB));
+  EXPECT_FALSE(Has(formats, CF_BITMAP));
+  EXPECT_TRUE(Has(formats, CF_UNICODETEXT));
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"");
+}
+
+TEST_F(WindowTest, AKeyCutsClipboardTextAtItsNull) {
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"kept\0dropped", 12))}});
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_END, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
+  EXPECT_EQ(lock.size(), 10u);  // "kept" and its null
+  CloseClipboard();
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"kept");
+}
+
+TEST_F(WindowTest, CtrlVPastesTheSpreadsheetCellsAsPlainText) {
+  const UINT rtf = RegisterClipboardFormatW(L"Rich Text Format");
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(u"phone\temail\r\n9001112233\tA@B.RU\r\n")},
+                  {rtf, "{\\rtf1\\ansi {\\b BOLD} RICH}"}});
+  SetFocus(form().RichEdit1);
+  SendMessageW(form().RichEdit1, EM_SETSEL, 0, -1);
+  {
+    const KeysHeld ctrl({VK_CONTROL});
+    SendMessageW(form().RichEdit1, WM_KEYDOWN, 'V', 0);
+  }
+  Pump();
+  EXPECT_EQ(RichEditLines(form().RichEdit1), (StringList{u"phone\temail", u"9001112233\tA@B.RU", u""}));
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), "\xEF\xBB\xBF\"phone\",\"email\"\r\n\"79001112233\",\"a@b.ru\"\r\n");
+}
+
+TEST_F(WindowTest, AClipboardHeldByAnotherProgramStopsButton2AndTheWindowRecovers) {
+  SetInput(u"phone\temail\r\n9001112233\ta@b");
+  {
+    const ClipboardHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+    Click(form().Button2);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].starts_with(u"Cannot open clipboard: ")) << Utf8(errors_[0]);
+    EXPECT_GT(errors_[0].size(), 23u);
+    EXPECT_TRUE(Log().empty());  // cleared, and nothing read
+    EXPECT_TRUE(opened_.empty());
+    ExpectIdle();
+  }
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), "\xEF\xBB\xBF\"phone\",\"email\"\r\n\"79001112233\",\"a@b\"\r\n");
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(WindowTest, AClipboardHeldByAnotherProgramKeepsTheKeyFromTheInputArea) {
+  SetInput(u"abc");
+  SendMessageW(form().RichEdit1, EM_SETSEL, 0, -1);
+  const ClipboardHeldElsewhere held;
+  ASSERT_TRUE(held.holding());
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(InputText(), u"abc");
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot open clipboard: "));
+}
+
+TEST_F(WindowTest, ClipboardOperationsFailWhileAnotherProgramHoldsIt) {
+  const ClipboardHeldElsewhere held;
+  ASSERT_TRUE(held.holding());
+  EXPECT_THROW(ReadClipboardText(form().handle()), AppError);
+  EXPECT_THROW(WriteClipboardText(form().handle(), u"x"), AppError);
+}
+
+TEST_F(WindowTest, WriteClipboardTextPutsExactlyOneTextWithItsNull) {
+  for (const Text& text : {Text(u"строка\tвторая"), Text()}) {
+    WriteClipboardText(form().handle(), text);
+    EXPECT_EQ(ReadClipboardText(form().handle()), text);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
+    ASSERT_GE(lock.size(), (text.size() + 1) * 2);
+    EXPECT_EQ(static_cast<const char16_t*>(lock.data())[text.size()], 0);
+    CloseClipboard();
+  }
+}
+
+}  // namespace
+}  // namespace ap::ui::testing

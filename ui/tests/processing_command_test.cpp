@@ -1,0 +1,174 @@
+#include <new>
+
+#include "ui/app_error.h"
+#include "window_test_support.h"
+
+namespace ap::ui::testing {
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+const Text kTable = u"id\tPhone\tEMAIL\r\n1\t8 (900) 000-00-01; 12-34\tIvan@Example.RU\r\n2\t\t\r\n";
+const std::string kTableFile = kBom + Utf8(u"\"id\",\"Phone\",\"EMAIL\"\r\n\"1\",\"79000000001\",\"ivan@example.ru\"\r\n");
+const StringList kTableLog = {
+    u"Найдена колонка phone: позиция 1",
+    u"Найдена колонка email: позиция 2",
+    u"Строка 1: невалидный телефон \" 12-34\" - удален",
+    u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1",
+    u"Строка 2: пропущена (нет валидных телефонов или email)",
+    u"--- ИТОГИ ОБРАБОТКИ ---",
+    u"Всего строк в новой таблице: 1",
+    u"Пропущено строк: 1",
+    u"Всего телефонов: 1",
+    u"Всего email: 1",
+    u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
+};
+
+StringList WithSaveLines(StringList log, const Text& path) {
+  log.push_back(u"Таблица сохранена в файл " + path);
+  log.push_back(u"Открываем файл");
+  return log;
+}
+
+TEST_F(WindowTest, Button1ConvertsTheInputAreaSavesAndOpensTheFile) {
+  SetInput(kTable);
+  PutTextOnClipboard(u"phone\temail\r\n9001112233\tnot@used");
+  Click(form().Button1);
+
+  const Text path = ResultPath(tick_);
+  EXPECT_EQ(Log(), WithSaveLines(kTableLog, path));
+  EXPECT_EQ(FileBytes(path), kTableFile);
+  EXPECT_EQ(opened_, std::vector<Text>{path});
+  EXPECT_TRUE(errors_.empty());
+  ExpectIdle();
+  EXPECT_EQ(SplitLines(InputText()), SplitLines(kTable));  // the input area is read, not changed
+}
+
+TEST_F(WindowTest, InputAreaLinesArriveWholeAndATrailingBreakChangesNothing) {
+  const Text longCell(5000, u'x');
+  for (const Text& ending : {Text(), Text(u"\r\n")}) {
+    SetInput(u"note\tphone\temail\r\n" + longCell + u"\t9001112233\ta@b" + ending);
+    Click(form().Button1);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)),
+              kBom + "\"note\",\"phone\",\"email\"\r\n\"" + Utf8(longCell) + "\",\"79001112233\",\"a@b\"\r\n");
+    ++tick_;
+  }
+}
+
+TEST_F(WindowTest, Button2ConvertsTheClipboardAndLeavesTheInputAreaAlone) {
+  const Text before = InputText();
+  PutTextOnClipboard(kTable);
+  Click(form().Button2);
+
+  const Text path = ResultPath(tick_);
+  EXPECT_EQ(Log(), WithSaveLines(kTableLog, path));
+  EXPECT_EQ(FileBytes(path), kTableFile);
+  EXPECT_EQ(InputText(), before);
+  ExpectIdle();
+
+  // The next Button1 run reads the input area again.
+  ++tick_;
+  SetInput(kTable + u"3\t9001112244\t\r\n");
+  Click(form().Button1);
+  EXPECT_NE(FileBytes(ResultPath(tick_)).find("79001112244"), std::string::npos);
+}
+
+TEST_F(WindowTest, AnEmptyInputStillSavesAnEmptyFile) {
+  PutOnClipboard({});
+  Click(form().Button2);
+  EXPECT_EQ(Log(), WithSaveLines({u"ОШИБКА: Входные данные пусты"}, ResultPath(tick_)));
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom);
+
+  ++tick_;
+  SetInput(u"");
+  Click(form().Button1);
+  EXPECT_EQ(Log(), WithSaveLines({u"ОШИБКА: Входные данные пусты"}, ResultPath(tick_)));
+  EXPECT_EQ(opened_.size(), 2u);
+  ExpectIdle();
+}
+
+TEST_F(WindowTest, ClipboardTextIsCutAtItsFirstNull) {
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"phone\temail\r\n9001112233\ta@b\0ignored\tx@y", 41))}});
+  Click(form().Button2);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom + "\"phone\",\"email\"\r\n\"79001112233\",\"a@b\"\r\n");
+}
+
+TEST_F(WindowTest, ClipboardTextWithoutATerminatingNullIsReadToTheBlocksEndOnly) {
+  const Text table = u"phone\temail\r\n9001112233\ta@b";
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(table, false)}});
+  const Text read = ReadClipboardText(form().handle());
+  // Wine terminates such a block in its last unit; Windows hands it over as it is.
+  ASSERT_GE(read.size(), table.size() - 1);
+  ASSERT_LE(read.size(), table.size());
+  EXPECT_EQ(read, table.substr(0, read.size()));
+}
+
+TEST_F(WindowTest, AnExistingResultIsNeverReplaced) {
+  const Text taken = ResultPath(tick_);
+  {
+    const UniqueFile file(CreateFileW(WidePtr(taken), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    DWORD written;
+    WriteFile(file.get(), "edited by hand", 14, &written, nullptr);
+  }
+  CreateDirectoryW(WidePtr(ResultPath(tick_ + 1)), nullptr);  // a folder takes the next name
+  SetInput(kTable);
+  Click(form().Button1);
+
+  const Text used = ResultPath(tick_ + 2);
+  EXPECT_EQ(FileBytes(taken), "edited by hand");
+  EXPECT_EQ(FileBytes(used), kTableFile);
+  EXPECT_EQ(Log().back(), u"Открываем файл");
+  EXPECT_EQ(Log()[Log().size() - 2], u"Таблица сохранена в файл " + used);
+  EXPECT_EQ(opened_, std::vector<Text>{used});
+}
+
+TEST_F(WindowTest, TheTickCountWrapsIntoNegativeNames) {
+  tick_ = 0xFFFFFFFFu;
+  SetInput(kTable);
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(folder_ + u"result-1.csv"), kTableFile);
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(folder_ + u"result0.csv"), kTableFile);  // result-1.csv was taken
+}
+
+TEST_F(WindowTest, AFolderThatCannotBeWrittenStopsTheRunWithTheCreateError) {
+  folder_ += u"no such folder\\";
+  SetInput(kTable);
+  Click(form().Button1);
+
+  ASSERT_EQ(errors_.size(), 1u);
+  const Text path = ResultPath(tick_);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot create file \"" + path + u"\". ")) << Utf8(errors_[0]);
+  EXPECT_GT(errors_[0].size(), path.size() + 24);  // the system's reason follows
+  EXPECT_EQ(Log(), kTableLog);                      // no lines about a saved file
+  EXPECT_TRUE(opened_.empty());
+  ExpectIdle();
+
+  folder_ = ToText(folderPath_.wstring()) + u"\\";
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
+}
+
+TEST_F(WindowTest, OutOfMemoryIsReportedAndTheWindowGoesOn) {
+  form().resultFilePlace.folder = []() -> Text { throw std::bad_alloc(); };
+  PutTextOnClipboard(kTable);
+  Click(form().Button2);
+  EXPECT_EQ(errors_, std::vector<Text>{u"Out of memory"});
+  EXPECT_EQ(Log(), kTableLog);
+  ExpectIdle();
+}
+
+TEST_F(WindowTest, TheInputAreaIsDisabledWhileARunLasts) {
+  bool disabledDuringRun = false, flagDuringRun = false;
+  form().resultFilePlace.open = [&](const Text&) {
+    disabledDuringRun = !IsWindowEnabled(form().RichEdit1);
+    flagDuringRun = FromClipboard;
+  };
+  PutTextOnClipboard(kTable);
+  Click(form().Button2);
+  EXPECT_TRUE(disabledDuringRun);
+  EXPECT_TRUE(flagDuringRun);
+  ExpectIdle();
+}
+
+}  // namespace
+}  // namespace ap::ui::testing

@@ -1,0 +1,92 @@
+// A second process for the window tests: holds the clipboard open, offers text
+// on it, or reports where it runs from.
+//   ui_test_helper hold-clipboard READY_EVENT RELEASE_EVENT
+//   ui_test_helper offer-text FILE        (UTF-8 text; also offers a rich-text copy)
+//   ui_test_helper print-folder FILE      (writes ExecutableFolder() as UTF-8)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/utf8.h"
+#include "ui/result_file_io.h"
+#include "ui/wide_text.h"
+#include "ui/win32_handles.h"
+
+namespace {
+
+using namespace ap;
+using namespace ap::ui;
+
+HWND MakeWindow() {
+  return CreateWindowExW(0, L"STATIC", L"ui_test_helper", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+std::string ReadFileBytes(const wchar_t* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring FromUtf8(const std::string& utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+void SetData(UINT format, const void* data, std::size_t size) {
+  GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, size));
+  {
+    const GlobalLockGuard lock(block.get());
+    std::memcpy(lock.data(), data, size);
+  }
+  if (SetClipboardData(format, block.get())) block.release();
+}
+
+int HoldClipboard(const wchar_t* ready, const wchar_t* release) {
+  const HWND window = MakeWindow();
+  const UniqueHandle readyEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+  const UniqueHandle releaseEvent(OpenEventW(SYNCHRONIZE, FALSE, release));
+  if (!readyEvent || !releaseEvent) return 2;
+  const ClipboardSession clipboard(window);
+  if (!clipboard.open()) return 3;
+  SetEvent(readyEvent.get());
+  WaitForSingleObject(releaseEvent.get(), 60000);
+  return 0;
+}
+
+int OfferText(const wchar_t* file) {
+  const std::wstring text = FromUtf8(ReadFileBytes(file));
+  const HWND window = MakeWindow();
+  {
+    const ClipboardSession clipboard(window);
+    if (!clipboard.open()) return 3;
+    EmptyClipboard();
+    SetData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    const std::string rtf = "{\\rtf1\\ansi {\\b bold} text}";
+    SetData(RegisterClipboardFormatW(L"Rich Text Format"), rtf.c_str(), rtf.size() + 1);
+  }
+  // The data stays available to others only while its owner lives.
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+int PrintFolder(const wchar_t* file) {
+  std::ofstream(file, std::ios::binary) << ToUtf8(ExecutableFolder());
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"hold-clipboard" && argc == 4) return HoldClipboard(argv[2], argv[3]);
+  if (mode == L"offer-text" && argc == 3) return OfferText(argv[2]);
+  if (mode == L"print-folder" && argc == 3) return PrintFolder(argv[2]);
+  std::fputs("usage: ui_test_helper hold-clipboard READY RELEASE | offer-text FILE | print-folder FILE\n", stderr);
+  return 2;
+}

@@ -1,0 +1,167 @@
+// A real TForm1 for each test, with its result files going to a folder of the
+// test's own and its errors and Notepad calls recorded instead of shown.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result_file.h"
+#include "core/text_split.h"
+#include "ui/app_error.h"
+#include "core/utf8.h"
+#include "ui/text_controls.h"
+#include "ui/uMain.h"
+#include "ui/wide_text.h"
+#include "ui/win32_handles.h"
+
+namespace ap::ui::testing {
+
+// Handles the messages waiting for this thread's windows.
+inline void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Holds the given keys down in this thread's keyboard state for a scope, so
+// that a key message sent meanwhile sees Ctrl or Shift as held.
+class KeysHeld {
+ public:
+  explicit KeysHeld(std::initializer_list<BYTE> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::copy(std::begin(saved_), std::end(saved_), state);
+    for (const BYTE key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~KeysHeld() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
+// Puts one or more formats on the clipboard, as another program would.
+inline void PutOnClipboard(const std::vector<std::pair<UINT, std::string>>& formats) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (const auto& [format, bytes] : formats) {
+    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+    {
+      const GlobalLockGuard lock(block.get());
+      std::memcpy(lock.data(), bytes.data(), bytes.size());
+    }
+    if (SetClipboardData(format, block.get())) block.release();
+  }
+  CloseClipboard();
+}
+
+inline std::string Utf16Bytes(TextView text, bool terminate = true) {
+  std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  if (terminate) bytes.append(2, '\0');
+  return bytes;
+}
+
+inline void PutTextOnClipboard(TextView text) { PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(text)}}); }
+
+inline std::vector<UINT> ClipboardFormats() {
+  std::vector<UINT> formats;
+  if (!OpenClipboard(nullptr)) return formats;
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) formats.push_back(format);
+  CloseClipboard();
+  return formats;
+}
+
+inline std::string FileBytes(const Text& path) {
+  const UniqueFile file(CreateFileW(WidePtr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return "<missing>";
+  std::string bytes(GetFileSize(file.get(), nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  bytes.resize(read);
+  return bytes;
+}
+
+inline std::string Utf8(TextView text) { return ToUtf8(text); }
+
+// Deletes a folder and all below it, however long its paths.
+inline void RemoveTree(const std::wstring& folder) {
+  const std::wstring base = folder.starts_with(L"\\\\?\\") ? folder : L"\\\\?\\" + folder;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW((base + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = base + L"\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(base.c_str());
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folderPath_ = std::filesystem::temp_directory_path() / (std::string("audienceprep-ui-") + info->name());
+    RemoveTree(folderPath_.wstring());
+    std::filesystem::create_directories(folderPath_);
+    folder_ = ToText(folderPath_.wstring()) + u"\\";
+
+    form_ = std::make_unique<TForm1>();
+    form_->resultFilePlace.folder = [this] { return folder_; };
+    form_->resultFilePlace.tickCount = [this] { return tick_; };
+    form_->resultFilePlace.open = [this](const Text& path) { opened_.push_back(path); };
+    form_->showError = [this](const Text& message) { errors_.push_back(message); };
+    form_->Show(SW_SHOWNOACTIVATE);
+    Pump();
+  }
+
+  void TearDown() override {
+    form_.reset();
+    Pump();
+    RemoveTree(folderPath_.wstring());
+  }
+
+  TForm1& form() { return *form_; }
+  StringList Log() { return EditLines(form_->Memo2); }
+  void Click(HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    Pump();
+  }
+  void SetInput(const Text& text) { SetWindowTextW(form_->RichEdit1, WidePtr(text)); }
+  Text InputText() { return WindowText(form_->RichEdit1); }
+  Text ResultPath(std::uint32_t tick) { return folder_ + ResultFileName(tick); }
+  std::vector<std::wstring> FilesInFolder() {
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folderPath_)) names.push_back(entry.path().filename().wstring());
+    return names;
+  }
+  void ExpectIdle() {
+    EXPECT_TRUE(IsWindowEnabled(form_->RichEdit1));
+    EXPECT_FALSE(FromClipboard);
+  }
+
+  std::filesystem::path folderPath_;
+  Text folder_;
+  std::uint32_t tick_ = 1000;
+  std::vector<Text> opened_, errors_;
+  std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace ap::ui::testing

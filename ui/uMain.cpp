@@ -1,0 +1,170 @@
+#include "uMain.h"
+
+#include <richedit.h>
+
+#include <cstring>
+#include <new>
+
+#include "app_error.h"
+#include "core/table_conversion.h"
+#include "core/text_split.h"
+#include "text_controls.h"
+#include "wide_text.h"
+#include "win32_handles.h"
+
+namespace ap::ui {
+
+bool FromClipboard = false;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const FontSpec kFormFont = {L"Tahoma", 11, false, DEFAULT_CHARSET};
+const FontSpec kButtonFont = {L"Tahoma", 13, true, DEFAULT_CHARSET};
+const FontSpec kInputFont = {L"Tahoma", 11, false, RUSSIAN_CHARSET};
+
+constexpr int kClientWidth = 763;
+constexpr int kClientHeight = 558;
+constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
+constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
+
+// Clears a flag however the scope ends.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+AppError ClipboardError(DWORD error) { return AppError(u"Cannot open clipboard: " + SystemErrorText(error)); }
+
+}  // namespace
+
+Text ApplicationTitle() {
+  return u"Обработчик таблиц со списками e-mail и телефонов для загрузки в audience.yandex.ru";
+}
+
+Text InitialInputText() {
+  return u"ИНН\tphone\temail\r\n"
+         u"7700000001\t+7 (900) 000-00-01, +7 (900) 000-00-02\t\r\n"
+         u"7700000002\t+7 (900) 000-00-03\t\r\n"
+         u"7700000003\t+7 (4012) 00-00-04, +7 (900) 000-00-05, +7 (900) 000-00-06\t\r\n"
+         u"7700000004\t00-00-07, +7 (900) 000-00-08\t\r\n"
+         u"7700000005\t000-00-09\t\r\n"
+         u"7700000006\t00-00-10, +7 (900) 000-00-11, +7 (900) 000-00-12\t"
+         u"ivanov@example.ru, petrova@example.com, sidorov@example.ru, info@example.org, sales@example.net\r\n"
+         u"7700000007\t\tanna@example.ru, boris@example.com";
+}
+
+Text ReadClipboardText(HWND owner) {
+  const ClipboardSession clipboard(owner);
+  if (!clipboard.open()) throw ClipboardError(clipboard.error());
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return {};
+  const GlobalLockGuard lock(data);
+  if (lock.data() == nullptr) return {};
+  // Read no further than the block: another program may have left out the null.
+  const TextView units(static_cast<const char16_t*>(lock.data()), lock.size() / sizeof(char16_t));
+  return Text(BeforeFirstNul(units));
+}
+
+void WriteClipboardText(HWND owner, TextView text) {
+  const ClipboardSession clipboard(owner);
+  if (!clipboard.open()) throw ClipboardError(clipboard.error());
+  const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes));
+  if (!block) throw std::bad_alloc();
+  {
+    const GlobalLockGuard lock(block.get());
+    if (lock.data() == nullptr) throw std::bad_alloc();
+    std::memcpy(lock.data(), text.data(), text.size() * sizeof(char16_t));
+    static_cast<char16_t*>(lock.data())[text.size()] = 0;
+  }
+  EmptyClipboard();
+  if (SetClipboardData(CF_UNICODETEXT, block.get()) == nullptr) throw AppError(u"Out of system resources");
+  block.release();  // the clipboard owns it now
+}
+
+TForm1::TForm1() {
+  const HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  CreateFrame(L"TForm1", ApplicationTitle(), kClientWidth, kClientHeight, kFormFont, icon);
+
+  // In the order of creation, which is also the tab order of the focusable ones.
+  Label1 = CreateControl({ControlKind::Label, {8, 8, 506, 13}, kLeftTop,
+                          u"Скопируйте в Экселе таблицу с телефонами и почтами, колонки могут находиться в любом месте.",
+                          nullptr, {}});
+  Label4 = CreateControl({ControlKind::Label, {8, 323, 739, 13}, kLeftBottom,
+                          u"Нажмите <Обработать таблицу...>, чтобы программа переработала таблицу, оставив по одному "
+                          u"значению почты/телефона в каждой строке. ",
+                          nullptr, {}});
+  Label5 = CreateControl({ControlKind::Label, {8, 342, 368, 13}, kLeftBottom,
+                          u"В исходной таблице должны быть колонки с заголовками phone и email!", nullptr, {}});
+  Label6 = CreateControl({ControlKind::Label, {8, 409, 24, 13}, kLeftBottom, u"Логи", nullptr, {}});
+  Label2 = CreateControl({ControlKind::Label, {8, 27, 694, 13}, kLeftTop,
+                          u"Вставьте в окно программы и нажмите \"Обработать таблицу из окна выше\" или не вставляйте в "
+                          u"окно и нажмите \"... из буфера обмена\"",
+                          nullptr, {}});
+  Button1 = CreateControl({ControlKind::Button, {64, 361, 249, 41}, kLeftBottom, u"Обработать таблицу из окна выше",
+                           &kButtonFont, {.click = [this] { Button1Click(Button1); }}});
+  Memo2 = CreateControl({ControlKind::Memo, {8, 427, 747, 130}, kLeftBottom | kAnchorRight, u"", nullptr,
+                         {.keyDown = [this](WORD& key, ShiftState shift) { Memo2KeyDown(Memo2, key, shift); }}});
+  SendMessageW(Memo2, EM_LIMITTEXT, 0, 0);  // the largest a multi-line edit allows: the log is never cut
+  RichEdit1 = CreateControl(
+      {ControlKind::RichEdit, {8, 46, 747, 271}, kLeftTop | kAnchorRight | kAnchorBottom, InitialInputText(),
+       &kInputFont,
+       {.keyDown = [this](WORD& key, ShiftState shift) { RichEdit1KeyDown(RichEdit1, key, shift); },
+        .keyPress = [this](wchar_t& key) { RichEdit1KeyPress(RichEdit1, key); },
+        .click = [this] { RichEdit1Click(RichEdit1); },
+        .change = [this] { RichEdit1Change(RichEdit1); }}});
+  Button2 = CreateControl({ControlKind::Button, {416, 361, 293, 41}, kLeftBottom,
+                           u"Обработать таблицу из буфера обмена", &kButtonFont,
+                           {.click = [this] { Button2Click(Button2); }}});
+}
+
+void TForm1::FormShow(HWND) {
+  FromClipboard = false;
+  SendMessageW(RichEdit1, EM_LIMITTEXT, 0x7FFFFFFF, 0);
+  SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);  // rich edit honours large limits only through this one
+  AppendLines(Memo2, {u"Спасибо, что пользуетесь программой от сервиса AudiencePrep!"});
+}
+
+void TForm1::Button1Click(HWND) {
+  ClearLines(Memo2);
+  const ScopedDisable inputDisabled(RichEdit1);
+
+  StringList sourceLines = SplitLines(FromClipboard ? ReadClipboardText(handle())
+                                                    : ReadInputAreaText(RichEditLines(RichEdit1)));
+  StringList resultRows, log;
+  ProcessTable(sourceLines, resultRows, log);
+  sourceLines = {};
+  AppendLines(Memo2, log);
+  log = {};
+
+  const SavedFile saved = SaveResultFile(resultRows, resultFilePlace.folder(), resultFilePlace.tickCount());
+  AppendLines(Memo2, {u"Таблица сохранена в файл " + saved.path, u"Открываем файл"});
+  resultFilePlace.open(saved.path);
+}
+
+void TForm1::Button2Click(HWND) {
+  const FlagGuard fromClipboard(FromClipboard);
+  Button1Click(Button1);
+}
+
+void TForm1::Memo2KeyDown(HWND, WORD& key, ShiftState shift) {
+  if (key == 'A' && shift.ctrl) SelectAll(Memo2);
+}
+
+void TForm1::RichEdit1Click(HWND) { SelectAll(RichEdit1); }
+
+void TForm1::RichEdit1Change(HWND) {}
+
+void TForm1::RichEdit1KeyPress(HWND, wchar_t&) {}
+
+// Every key, before the input area sees it: a paste then inserts plain text only.
+void TForm1::RichEdit1KeyDown(HWND, WORD&, ShiftState) { WriteClipboardText(handle(), ReadClipboardText(handle())); }
+
+}  // namespace ap::ui

@@ -1,0 +1,106 @@
+// One small owner per Win32 resource, so that every path out of a scope
+// releases what it took.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <utility>
+
+namespace ap::ui {
+
+// Owns one resource and releases it through Traits::Close when it goes.
+// Traits::Invalid() is the value that owns nothing.
+template <typename Traits>
+class Unique {
+ public:
+  using Value = typename Traits::Value;
+
+  Unique() = default;
+  explicit Unique(Value value) : value_(value) {}
+  Unique(Unique&& other) noexcept : value_(std::exchange(other.value_, Traits::Invalid())) {}
+  Unique& operator=(Unique&& other) noexcept {
+    reset(std::exchange(other.value_, Traits::Invalid()));
+    return *this;
+  }
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+  ~Unique() { reset(); }
+
+  Value get() const { return value_; }
+  explicit operator bool() const { return value_ != Traits::Invalid(); }
+  Value release() { return std::exchange(value_, Traits::Invalid()); }
+  void reset(Value value = Traits::Invalid()) {
+    if (value_ != Traits::Invalid()) Traits::Close(value_);
+    value_ = value;
+  }
+
+ private:
+  Value value_ = Traits::Invalid();
+};
+
+template <typename T, auto CloseFunction>
+struct NullIsNone {
+  using Value = T;
+  static T Invalid() { return nullptr; }
+  static void Close(T value) { CloseFunction(value); }
+};
+
+struct FileHandleTraits {
+  using Value = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::CloseHandle(h); }
+};
+
+inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
+inline void FreeGlobalBlock(HGLOBAL h) { ::GlobalFree(h); }
+inline void FreeLocalBuffer(void* p) { ::LocalFree(p); }
+inline void DeleteFontObject(HFONT f) { ::DeleteObject(f); }
+
+// A kernel object: process, thread, event. Files use UniqueFile (their "none" differs).
+using UniqueHandle = Unique<NullIsNone<HANDLE, CloseKernelHandle>>;
+using UniqueFile = Unique<FileHandleTraits>;
+// A memory block of GlobalAlloc; release() hands it on (for example to the clipboard).
+using GlobalMemory = Unique<NullIsNone<HGLOBAL, FreeGlobalBlock>>;
+// A buffer that the system allocated for us with LocalAlloc.
+using LocalMemory = Unique<NullIsNone<void*, FreeLocalBuffer>>;
+using UniqueFont = Unique<NullIsNone<HFONT, DeleteFontObject>>;
+
+// The clipboard, open for the duration of a scope. Opening fails when another
+// program holds it open; `open()` tells.
+class ClipboardSession {
+ public:
+  explicit ClipboardSession(HWND owner)
+      : open_(::OpenClipboard(owner) != FALSE), error_(open_ ? ERROR_SUCCESS : ::GetLastError()) {}
+  ~ClipboardSession() {
+    if (open_) ::CloseClipboard();
+  }
+  ClipboardSession(const ClipboardSession&) = delete;
+  ClipboardSession& operator=(const ClipboardSession&) = delete;
+  bool open() const { return open_; }
+  DWORD error() const { return error_; }  // why it did not open
+
+ private:
+  bool open_;
+  DWORD error_;
+};
+
+// A movable global memory block locked for reading or writing.
+class GlobalLockGuard {
+ public:
+  explicit GlobalLockGuard(HGLOBAL block) : block_(block), data_(::GlobalLock(block)) {}
+  ~GlobalLockGuard() {
+    if (data_ != nullptr) ::GlobalUnlock(block_);
+  }
+  GlobalLockGuard(const GlobalLockGuard&) = delete;
+  GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+
+  void* data() const { return data_; }
+  std::size_t size() const { return data_ != nullptr ? ::GlobalSize(block_) : 0; }
+
+ private:
+  HGLOBAL block_;
+  void* data_;
+};
+
+}  // namespace ap::ui

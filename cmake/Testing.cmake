@@ -23,7 +23,7 @@ if(CMAKE_CROSSCOMPILING)
       "WINEDLLOVERRIDES=mscoree,mshtml=")
   add_test(NAME wine_prefix
            COMMAND ${CMAKE_COMMAND} -E env ${AP_TEST_ENVIRONMENT}
-                   sh ${PROJECT_SOURCE_DIR}/scripts/make-wine-prefix.sh)
+                   sh ${PROJECT_SOURCE_DIR}/scripts/make-wine-prefix.sh --for-tests)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 endif()
 

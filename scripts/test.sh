@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every tree and runs every test: natively (plain and under the
-# sanitizers) and the Windows programs under Wine.
+# sanitizers) and the Windows programs under Wine, with Xvfb as their display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,9 +18,11 @@ stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 
 status=0
-for tree in native-asan native windows; do
+for tree in native-asan native; do
   echo "== tests of build/$tree"
   (cd "build/$tree" && ctest --output-on-failure -j"$jobs") || status=1
-  [ "$tree" != windows ] || wineserver -w
 done
+# The Windows tests need a display for their windows and the clipboard.
+echo "== tests of build/windows (under Wine and Xvfb)"
+(cd build/windows && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs") || status=1
 exit $status

@@ -3,6 +3,7 @@
 //   ui_test_helper hold-clipboard READY_EVENT RELEASE_EVENT
 //   ui_test_helper offer-text FILE        (UTF-8 text; also offers a rich-text copy)
 //   ui_test_helper print-folder FILE      (writes ExecutableFolder() as UTF-8)
+//   ui_test_helper read-log FILE          (writes the log area of the running TForm1 as UTF-8)
 #include <windows.h>
 
 #include <cstdio>
@@ -80,6 +81,28 @@ int PrintFolder(const wchar_t* file) {
   return 0;
 }
 
+int ReadLog(const wchar_t* file) {
+  const HWND form = FindWindowW(L"TForm1", nullptr);
+  if (form == nullptr) return 3;
+  HWND log = nullptr;
+  EnumChildWindows(
+      form,
+      [](HWND child, LPARAM found) -> BOOL {
+        wchar_t name[16];
+        GetClassNameW(child, name, 16);
+        if (std::wstring(name) != L"Edit") return TRUE;
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&log));
+  if (log == nullptr) return 4;
+  const auto length = static_cast<std::size_t>(SendMessageW(log, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(length + 1, L'\0');
+  text.resize(static_cast<std::size_t>(SendMessageW(log, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()))));
+  std::ofstream(file, std::ios::binary) << ToUtf8(AsText(text));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -87,6 +110,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"hold-clipboard" && argc == 4) return HoldClipboard(argv[2], argv[3]);
   if (mode == L"offer-text" && argc == 3) return OfferText(argv[2]);
   if (mode == L"print-folder" && argc == 3) return PrintFolder(argv[2]);
-  std::fputs("usage: ui_test_helper hold-clipboard READY RELEASE | offer-text FILE | print-folder FILE\n", stderr);
+  if (mode == L"read-log" && argc == 3) return ReadLog(argv[2]);
+  std::fputs("usage: ui_test_helper hold-clipboard READY RELEASE | offer-text FILE | print-folder FILE | read-log FILE\n", stderr);
   return 2;
 }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# AudiencePrep.exe as a user runs it: copied into a folder whose name has a
+# blank, a table offered on the clipboard by another program, a click in the
+# input area, Ctrl+V and clicks on both buttons through the X server. Checks the
+# saved files' bytes, the log in the window, and the Notepad windows started.
+#   end_to_end.sh BIN_DIR WORK_DIR DATA_DIR
+set -euo pipefail
+bin=$1 work=$2 data=$3
+
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
+
+rm -rf "$work"
+folder="$work/folder with blanks"
+mkdir -p "$folder"
+cp "$bin/AudiencePrep.exe" "$folder/"
+winpath() { echo "Z:$1" | sed 's|/|\\|g'; }
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pkill -f 'notepad.exe' 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() { echo "FAILED: $*"; exit 1; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.3; done
+}
+results() { find "$folder" -name 'result*.csv' | sort; }
+result_count() { results | wc -l; }
+has_results() { [ "$(result_count)" -ge "$1" ]; }
+
+wine "$bin/ui_test_helper.exe" offer-text "$(winpath "$data/e2e-table.tsv")" &
+pids+=($!)
+sleep 1
+wine "$folder/AudiencePrep.exe" &
+pids+=($!)
+wait_for 60 xdotool search --name 'audience.yandex.ru' || fail "the window did not appear"
+window=$(xdotool search --name 'audience.yandex.ru' | head -1)
+
+# The client area sits inside the frame that Wine draws: borders alike on
+# three sides, the caption on top.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 763) / 2 ))
+left=$(( X + border ))
+top=$(( Y + HEIGHT - 558 - border ))
+click() { xdotool windowraise "$window"; sleep 0.3; xdotool mousemove $((left + $1)) $((top + $2)) click 1; sleep 0.5; }
+
+click 300 150                 # the input area: selects all of it
+xdotool key ctrl+v            # rewrites the clipboard as plain text, then pastes
+sleep 1
+click 188 381                 # Button1
+wait_for 30 has_results 1 || fail "Button1 saved no file"
+sleep 1.2                     # the next run reads another tick count
+# Notepad now covers the window: each click raises the window first.
+click 562 381                 # Button2: the clipboard, now plain text
+wait_for 30 has_results 2 || fail "Button2 saved no file"
+
+mapfile -t files < <(results)
+[ ${#files[@]} -eq 2 ] || fail "expected two result files, found ${#files[@]}"
+for file in "${files[@]}"; do
+  cmp "$file" "$data/e2e-expected.csv" || fail "$(basename "$file") differs from the expected result"
+done
+
+# The log of the second run, read out of the window by another process.
+wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log.txt")"
+tr -d '\r' < "$work/log.txt" > "$work/log-lf.txt"
+last=$(basename "${files[1]}")
+{ cat "$data/e2e-expected.log"; printf 'Таблица сохранена в файл %s\nОткрываем файл\n' "$(winpath "$folder")\\$last"; } > "$work/log-expected.txt"
+diff "$work/log-expected.txt" "$work/log-lf.txt" || fail "the log differs"
+
+for file in "${files[@]}"; do
+  name=$(basename "$file")
+  wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
+done
+echo "end-to-end: 2 runs, files, log and Notepad as expected"

@@ -148,6 +148,19 @@ TEST_F(WindowTest, AFolderThatCannotBeWrittenStopsTheRunWithTheCreateError) {
   EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
 }
 
+TEST_F(WindowTest, AReadOnlyFolderStopsTheRunWithTheSystemsReason) {
+  const Text readOnly = PreparedFolder("AP_TEST_READ_ONLY_FOLDER", u".read-only-disk");
+  if (readOnly.empty()) GTEST_SKIP() << "no read-only file system was mounted for this run";
+  folder_ = readOnly;
+  PutTextOnClipboard(kTable);
+  Click(form().Button2);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot create file \"" + ResultPath(tick_) + u"\". ")) << Utf8(errors_[0]);
+  EXPECT_EQ(Log(), kTableLog);
+  EXPECT_TRUE(opened_.empty());
+  ExpectIdle();
+}
+
 TEST_F(WindowTest, OutOfMemoryIsReportedAndTheWindowGoesOn) {
   form().resultFilePlace.folder = []() -> Text { throw std::bad_alloc(); };
   PutTextOnClipboard(kTable);

@@ -72,13 +72,8 @@ TEST_F(ResultFileIoTest, ReportsAFileThatCannotBeCreatedWithItsAbsolutePath) {
 
 // A folder on a nearly full disk, prepared by the test run when it can mount one.
 TEST_F(ResultFileIoTest, AWriteThatFailsIsReportedAndTheFileClosed) {
-  const char* full = std::getenv("AP_TEST_FULL_FOLDER");
-  const std::string utf8 = full != nullptr ? full : "";
-  Text folder = ToText(std::wstring(utf8.begin(), utf8.end())) + u"\\";
-  std::replace(folder.begin(), folder.end(), u'/', u'\\');
-  if (full == nullptr || GetFileAttributesW(WidePtr(folder + u".small-disk")) == INVALID_FILE_ATTRIBUTES) {
-    GTEST_SKIP() << "no small file system was mounted for this run";
-  }
+  const Text folder = PreparedFolder("AP_TEST_FULL_FOLDER", u".small-disk");
+  if (folder.empty()) GTEST_SKIP() << "no small file system was mounted for this run";
   const StringList rows(20000, Text(100, u'x'));  // about 2 MB, more than the disk holds
   try {
     SaveResultFile(rows, folder, 42);

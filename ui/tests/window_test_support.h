@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -112,6 +113,18 @@ inline void RemoveTree(const std::wstring& folder) {
     FindClose(search);
   }
   RemoveDirectoryW(base.c_str());
+}
+
+// A folder that the test run prepared from an environment variable, in the
+// backslash form the program shows; empty when the run could not prepare it.
+inline Text PreparedFolder(const char* variable, const char16_t* marker) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return {};
+  const std::string utf8 = value;
+  Text folder = ToText(std::wstring(utf8.begin(), utf8.end())) + u"\\";
+  std::replace(folder.begin(), folder.end(), u'/', u'\\');
+  if (GetFileAttributesW(WidePtr(folder + marker)) == INVALID_FILE_ATTRIBUTES) return {};
+  return folder;
 }
 
 class WindowTest : public ::testing::Test {

@@ -105,15 +105,16 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
 // so that a big table never has to be held twice.
 class StreamingOutput final : public ConversionOutput {
  public:
-  StreamingOutput(ByteSink& file, ByteSink& log) : file_(file), log_(log) { fileBuffer_ += kUtf8Bom; }
+  StreamingOutput(ByteSink& file, ByteSink& log) : file_(file), log_(log) { fileBuffer_.Append(kUtf8Bom); }
 
   void AddRow(TextView row) override {
-    AppendResultRow(row, fileBuffer_);
+    fileBuffer_.AppendUtf8(row);
+    fileBuffer_.Append("\r\n");
     if (fileBuffer_.size() >= kChunk) Flush(fileBuffer_, file_);
   }
   void AddLogLine(TextView line) override {
-    AppendUtf8(line, logBuffer_);
-    logBuffer_ += '\n';
+    logBuffer_.AppendUtf8(line);
+    logBuffer_.Append("\n");
     if (logBuffer_.size() >= kChunk) Flush(logBuffer_, log_);
   }
   void FlushAll() {
@@ -123,14 +124,14 @@ class StreamingOutput final : public ConversionOutput {
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
-  static void Flush(std::string& buffer, ByteSink& sink) {
-    sink.Write(buffer);
+  static void Flush(ByteBuffer& buffer, ByteSink& sink) {
+    sink.Write(buffer.view());
     buffer.clear();
   }
 
   ByteSink& file_;
   ByteSink& log_;
-  std::string fileBuffer_, logBuffer_;
+  ByteBuffer fileBuffer_, logBuffer_;
 };
 
 ConversionSummary Convert(TextView text, ByteSink& file, ByteSink& log) {

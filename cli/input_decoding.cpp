@@ -63,15 +63,16 @@ Text DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 Text DecodeUtf8(std::string_view bytes, std::size_t base) {
-  Text text;
-  text.reserve(bytes.size());
+  // Never more code units than bytes: decode into place, then cut to size.
+  Text text(bytes.size(), u'\0');
+  char16_t* out = text.data();
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   auto fail = [&](std::size_t at, const char* what) { FailUtf8(bytes, at, base, what); };
   while (i < size) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      text += static_cast<char16_t>(lead);
+      *out++ = lead;
       ++i;
       continue;
     }
@@ -99,13 +100,14 @@ Text DecodeUtf8(std::string_view bytes, std::size_t base) {
       cp = cp << 6 | (next & 0x3F);
     }
     if (cp >= 0x10000) {
-      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      text += static_cast<char16_t>(cp);
+      *out++ = static_cast<char16_t>(cp);
     }
     i += length;
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 

@@ -1,15 +1,57 @@
 // UTF-16 to UTF-8, as the result file and the console carry text.
 #pragma once
 
+#include <cstddef>
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "text.h"
 
 namespace ap {
 
+// The most bytes that EncodeUtf8 writes for a text of `units` code units.
+constexpr std::size_t MaxUtf8Size(std::size_t units) { return units * 3; }
+
 // Standard UTF-8; a surrogate pair becomes one four-byte sequence, and a
 // surrogate without its partner becomes U+FFFD, so the output is always valid.
+// Writes at most MaxUtf8Size(text.size()) bytes and returns the end.
+char* EncodeUtf8(TextView text, char* out);
+
 void AppendUtf8(TextView text, std::string& out);
 std::string ToUtf8(TextView text);
+
+// A growing byte buffer that, unlike std::string, does not clear what it is
+// about to overwrite: the encoder writes straight into it.
+class ByteBuffer {
+ public:
+  void Append(std::string_view bytes) {
+    char* at = Reserve(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), at);
+    size_ += bytes.size();
+  }
+  void AppendUtf8(TextView text) { size_ = static_cast<std::size_t>(EncodeUtf8(text, Reserve(MaxUtf8Size(text.size()))) - data_.get()); }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Room for `extra` more bytes; returns where they go.
+  char* Reserve(std::size_t extra) {
+    if (capacity_ - size_ < extra) {
+      const std::size_t capacity = std::max(size_ + extra, capacity_ * 2);
+      std::unique_ptr<char[]> data(new char[capacity]);
+      std::copy(data_.get(), data_.get() + size_, data.get());
+      data_ = std::move(data);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace ap

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Times AudiencePrep's converter against Miller, pandas and the copy limit.
+
+    bench/run.py [--runs N] [--sizes 10000,100000,1000000]
+
+Generates deterministic tables (bench/generate.py, fixed seed) under
+build/bench/, then runs each tool once to warm up and N more times (default 5)
+on each table, every result going to a file. Prints, per table: rows, input
+and output MB, the median wall time and the peak memory of each tool, our
+speed in MB of input per second, and the ratios; last, the growth from 100k to
+1M rows. Needs build/native (scripts/build.sh native), miller and python3-pandas.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+WORK = os.path.join(ROOT, "build", "bench")
+OURS = os.path.join(ROOT, "build", "native", "bin", "audience-prep")
+
+
+def tools(output_size):
+    return {
+        "ours": lambda src: [OURS, src],
+        "miller": lambda src: ["sh", os.path.join(HERE, "miller.sh"), src],
+        "pandas": lambda src: ["/usr/bin/python3", os.path.join(HERE, "pandas_convert.py"), src],
+        # Read the input, write as many bytes as our result has: no converter can do less.
+        "copy": lambda src: ["sh", "-c", 'cat "$1" >/dev/null && head -c "$2" /dev/zero', "copy", src, str(output_size)],
+    }
+
+
+def run_once(command, output):
+    """Wall seconds and peak resident memory (MB) of one run."""
+    with open(output, "wb") as out:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 3):
+        sys.exit(f"{command[0]} failed: {os.waitstatus_to_exitcode(status)}")
+    return wall, usage.ru_maxrss / 1024
+
+
+def measure(command, output, runs):
+    run_once(command, output)  # warm-up: files in the page cache, code loaded
+    results = [run_once(command, output) for _ in range(runs)]
+    return statistics.median(w for w, _ in results), max(m for _, m in results)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sizes", default="10000,100000,1000000")
+    args = parser.parse_args()
+    if not os.access(OURS, os.X_OK):
+        sys.exit("build the converter first: scripts/build.sh native")
+    os.makedirs(WORK, exist_ok=True)
+
+    header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "
+              f"{'pandas s':>8} {'MB':>5} | {'copy s':>6} | {'ours MB/s':>9} | {'miller/ours':>11} "
+              f"{'pandas/ours':>11} {'ours/copy':>9}")
+    print(header)
+    print("-" * len(header))
+    ours_time = {}
+    for rows in (int(s) for s in args.sizes.split(",")):
+        table = os.path.join(WORK, f"table-{rows}.tsv")
+        if not os.path.exists(table):
+            subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table], check=True)
+        ours_out = os.path.join(WORK, f"ours-{rows}.csv")
+        subprocess.run([OURS, table], stdout=open(ours_out, "wb"), stderr=subprocess.DEVNULL)
+        in_mb, out_mb = os.path.getsize(table) / 1e6, os.path.getsize(ours_out) / 1e6
+        result = {}
+        for name, command in tools(os.path.getsize(ours_out)).items():
+            result[name] = measure(command(table), os.path.join(WORK, f"{name}-{rows}.csv"), args.runs)
+        ours_time[rows] = result["ours"][0]
+        (o, om), (m, mm), (p, pm), (c, _) = result["ours"], result["miller"], result["pandas"], result["copy"]
+        print(f"{rows:>9} {in_mb:>7.1f} {out_mb:>7.1f} | {o:>7.3f} {om:>5.0f} | {m:>8.2f} {mm:>5.0f} | "
+              f"{p:>8.2f} {pm:>5.0f} | {c:>6.3f} | {in_mb / o:>9.0f} | {m / o:>11.1f} {p / o:>11.1f} {o / c:>9.1f}")
+    if 100000 in ours_time and 1000000 in ours_time:
+        print(f"growth, ours, 1M rows / 100k rows: {ours_time[1000000] / ours_time[100000]:.1f}x")
+    print(f"medians of {args.runs} runs after a warm-up; peak memory is the largest resident set of the runs")
+
+
+if __name__ == "__main__":
+    main()

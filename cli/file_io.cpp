@@ -23,11 +23,11 @@ fs::path PathFromUtf8(const std::string& utf8) { return fs::path(std::u8string(u
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::FILE* OpenForReading(const fs::path& path) {
+std::FILE* OpenFile(const fs::path& path, bool forWriting) {
 #ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
+  return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
 #else
-  return std::fopen(path.c_str(), "rb");
+  return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
 #endif
 }
 
@@ -45,14 +45,6 @@ void CloseDescriptor(int fd) {
   _close(fd);
 #else
   ::close(fd);
-#endif
-}
-
-std::FILE* OpenForWriting(const fs::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"wb");
-#else
-  return std::fopen(path.c_str(), "wb");
 #endif
 }
 
@@ -100,7 +92,7 @@ std::string ReadWholeFile(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw IoError("cannot read " + Quoted(path) + ": it is a folder, not a file");
 
-  std::FILE* stream = OpenForReading(file);
+  std::FILE* stream = OpenFile(file, false);
   if (stream == nullptr) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
 
   std::string bytes;
@@ -122,7 +114,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (fs::is_directory(status)) throw IoError("cannot write " + Quoted(path_) + ": it is a folder");
 
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    file_ = OpenForWriting(target);
+    file_ = OpenFile(target, true);
     if (file_ == nullptr) Fail(errno);
     return;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every tree and runs every test: natively (plain and under the
-# sanitizers) and the Windows programs under Wine, with Xvfb as their display.
+# sanitizers), the fuzz targets for a bounded time, and the Windows programs
+# under Wine, with Xvfb as their display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,6 +23,9 @@ for tree in native-asan native; do
   echo "== tests of build/$tree"
   (cd "build/$tree" && ctest --output-on-failure -j"$jobs") || status=1
 done
+# Properties checked on generated inputs, about 30 seconds per target.
+echo "== fuzzing (scripts/fuzz.sh)"
+scripts/fuzz.sh 30 || status=1
 # The Windows tests need a display for their windows and the clipboard.
 echo "== tests of build/windows (under Wine and Xvfb)"
 (cd build/windows && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs") || status=1

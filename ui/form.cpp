@@ -89,32 +89,32 @@ void Form::CreateFrame(const wchar_t* className, const Text& caption, int client
   if (window_ == nullptr) throw AppError(SystemErrorText(GetLastError()));
 }
 
-HFONT Form::MakeFont(const FontSpec& spec) {
-  UniqueFont font(CreateFontW(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                              spec.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, spec.face));
+HFONT Form::MakeFont(const FontSpec& style) {
+  UniqueFont font(CreateFontW(-style.height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                              style.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, style.face));
   if (!font) throw AppError(SystemErrorText(GetLastError()));
   fonts_.push_back(std::move(font));
   return fonts_.back().get();
 }
 
-HWND Form::CreateControl(const ControlSpec& spec) {
-  if (spec.kind == ControlKind::RichEdit) LoadRichEditLibrary();
-  const DWORD exStyle = (spec.kind == ControlKind::Memo || spec.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
-  const HWND window = CreateWindowExW(exStyle, WindowClassOf(spec.kind), WidePtr(spec.text), StyleOf(spec.kind),
-                                      spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height,
+HWND Form::CreateControl(const ControlSpec& layout) {
+  if (layout.kind == ControlKind::RichEdit) LoadRichEditLibrary();
+  const DWORD exStyle = (layout.kind == ControlKind::Memo || layout.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
+  const HWND window = CreateWindowExW(exStyle, WindowClassOf(layout.kind), WidePtr(layout.text), StyleOf(layout.kind),
+                                      layout.bounds.left, layout.bounds.top, layout.bounds.width, layout.bounds.height,
                                       window_, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) throw AppError(SystemErrorText(GetLastError()));
-  const HFONT font = spec.font != nullptr ? MakeFont(*spec.font) : formFont_;
+  const HFONT font = layout.font != nullptr ? MakeFont(*layout.font) : formFont_;
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-  Bounds bounds = spec.bounds;
-  if (spec.kind == ControlKind::Label) {
+  Bounds bounds = layout.bounds;
+  if (layout.kind == ControlKind::Label) {
     // Labels are sized to their text.
     const HDC dc = GetDC(window);
     const HGDIOBJ previous = SelectObject(dc, font);
     RECT extent = {0, 0, 0, 0};
-    DrawTextW(dc, WidePtr(spec.text), static_cast<int>(spec.text.size()), &extent,
+    DrawTextW(dc, WidePtr(layout.text), static_cast<int>(layout.text.size()), &extent,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
@@ -122,12 +122,12 @@ HWND Form::CreateControl(const ControlSpec& spec) {
     bounds.height = extent.bottom;
     SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (spec.kind == ControlKind::RichEdit) {
+  if (layout.kind == ControlKind::RichEdit) {
     SendMessageW(window, EM_SETTARGETDEVICE, 0, 1);  // no word wrap: long rows scroll sideways
     SendMessageW(window, EM_SETEVENTMASK, 0, ENM_CHANGE);
   }
 
-  controls_.push_back(std::make_unique<Control>(Control{window, spec.kind, bounds, spec.anchors, spec.events}));
+  controls_.push_back(std::make_unique<Control>(Control{window, layout.kind, bounds, layout.anchors, layout.events}));
   SetWindowSubclass(window, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   return window;
 }

@@ -77,7 +77,7 @@ class Form {
   void CreateFrame(const wchar_t* className, const Text& caption, int clientWidth, int clientHeight,
                    const FontSpec& font, HICON icon);
   // Creates the control; tab order follows the order of creation.
-  HWND CreateControl(const ControlSpec& spec);
+  HWND CreateControl(const ControlSpec& layout);
   virtual void OnShow() {}
 
  private:
@@ -95,7 +95,7 @@ class Form {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleControlMessage(Control& control, UINT message, WPARAM wParam, LPARAM lParam);
   Control* FindControl(HWND window);
-  HFONT MakeFont(const FontSpec& spec);
+  HFONT MakeFont(const FontSpec& style);
   void ApplyAnchors(int clientWidth, int clientHeight);
   void OnCommand(HWND from, WORD code);
   void OnKeyDown(Control& control, WPARAM& key, bool& consumed);

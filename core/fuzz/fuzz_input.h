@@ -1,0 +1,25 @@
+// Fuzz bytes as UTF-16 text: each pair of bytes is one code unit, so every
+// unit value, NUL and lone surrogates included, can appear.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/text.h"
+
+namespace ap::fuzz {
+
+inline Text TextFromBytes(const std::uint8_t* data, std::size_t size) {
+  Text text(size / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  return text;
+}
+
+// A property that failed: libFuzzer keeps the input that shows it.
+inline void Require(bool holds) {
+  if (!holds) std::abort();
+}
+
+}  // namespace ap::fuzz

@@ -2,7 +2,8 @@
 # Installs, with apt-get, whatever of the build and test tools this machine lacks.
 set -euo pipefail
 
-packages=(cmake make g++ googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb xauth xdotool)
+packages=(cmake make g++ googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb xauth xdotool
+          clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The converter where the platform fails it: a full device, a full disk, too
+# little memory. Each must end with exit status 1, one clear message, no
+# partial file, and an existing output left as it was.
+#   platform_faults.sh CONVERTER WORK_DIR
+set -euo pipefail
+exe=$1 work=$2
+rm -rf "$work"; mkdir -p "$work"
+failures=0
+check() {  # check NAME EXPECTED_STATUS ACTUAL_STATUS STDERR_FILE PATTERN
+  if [ "$3" != "$2" ] || ! grep -q -- "$5" "$4" || [ "$(wc -l < "$4")" -gt 1 ]; then
+    echo "FAILED: $1 (exit $3)"; cat "$4"; failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+table="$work/table.tsv"
+{ printf 'phone\temail\n'; for i in $(seq 1000 1999); do printf '8900000%s\tuser%s@example.ru\n' "$i" "$i"; done; } > "$table"
+
+# A device that is always full.
+status=0; "$exe" "$table" -o /dev/full 2>"$work/err" || status=$?
+check "output to /dev/full" 1 $status "$work/err" 'cannot write "/dev/full": No space left on device'
+
+# Too little memory for the input: a 60 MB table under a 150 MB address-space limit.
+head -c 60000000 /dev/zero | tr '\0' '7' > "$work/big.tsv"
+echo precious > "$work/kept.csv"
+status=0; (ulimit -v 150000; exec "$exe" "$work/big.tsv" -o "$work/kept.csv") 2>"$work/err" || status=$?
+check "input too large for the memory" 1 $status "$work/err" 'out of memory'
+[ "$(cat "$work/kept.csv")" = precious ] || { echo "FAILED: the existing output was touched"; failures=$((failures + 1)); }
+rm -f "$work/big.tsv"
+
+# A disk that fills up during the write, where this machine lets us mount one.
+disk="$work/disk"
+mkdir -p "$disk"
+if mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
+  echo precious > "$disk/out.csv"
+  status=0; "$exe" "$table" -o "$disk/out.csv" 2>"$work/err" || status=$?
+  check "a full disk" 1 $status "$work/err" "No space left on device"
+  leftovers=$(find "$disk" -name 'out.csv.part*' | wc -l)
+  [ "$(cat "$disk/out.csv")" = precious ] && [ "$leftovers" -eq 0 ] ||
+    { echo "FAILED: partial file left or output touched"; failures=$((failures + 1)); }
+  umount "$disk"
+else
+  echo "skipped: a full disk (mounting is not allowed here)"
+fi
+
+[ $failures -eq 0 ]

@@ -1,0 +1,87 @@
+// The window's path timed under Wine (or Windows): a generated table of N rows
+// through the clipboard and Button2, and through the input area and Button1,
+// from the click to the closed result file.
+//   window_benchmark.exe [ROWS]   (default 100000)
+#include <windows.h>
+#include <richedit.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/utf8.h"
+#include "ui/text_controls.h"
+#include "ui/uMain.h"
+#include "ui/wide_text.h"
+#include "ui/win32_handles.h"
+
+using namespace ap;
+using namespace ap::ui;
+
+namespace {
+
+Text Table(int rows) {
+  Text table = u"№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий\r\n";
+  for (int i = 1; i <= rows; ++i) {
+    const Text n = ToText(std::to_wstring(1000000 + i));
+    table += n + u"\t77" + n + u"00\tООО \"\"Ромашка\"\"\t+7 (912) " + n.substr(1, 3) + u"-" + n.substr(4, 2) + u"-" +
+             n.substr(5, 2) + u"; 8 912 345 67 90, 12-34\t Client" + n + u"@Example.RU , c" + n +
+             u"@example.com\tМосква\tпостоянный клиент\r\n";
+  }
+  return table;
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void StreamIn(HWND richEdit, const Text& text) {
+  struct Source {
+    const char* data;
+    std::size_t left;
+  } source = {reinterpret_cast<const char*>(text.data()), text.size() * 2};
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0,
+                       [](DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) -> DWORD {
+                         auto* s = reinterpret_cast<Source*>(cookie);
+                         auto n = std::min<std::size_t>(static_cast<std::size_t>(size), s->left) & ~std::size_t{1};
+                         if (n < s->left && n >= 2 && s->data[n - 2] == '\r' && s->data[n - 1] == 0) n -= 2;
+                         std::memcpy(buffer, s->data, n);
+                         s->data += n;
+                         s->left -= n;
+                         *got = static_cast<LONG>(n);
+                         return 0;
+                       }};
+  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const auto folder = std::filesystem::temp_directory_path() / "audienceprep-window-benchmark";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+
+  TForm1 form;
+  std::uint32_t tick = 1;
+  form.resultFilePlace.folder = [&] { return ToText(folder.wstring()) + u"\\"; };
+  form.resultFilePlace.tickCount = [&] { return tick++; };
+  form.resultFilePlace.open = [](const Text&) {};
+  form.showError = [](const Text& message) { std::printf("error: %s\n", ToUtf8(message).c_str()); };
+  form.Show(SW_SHOWNOACTIVATE);
+
+  const Text table = Table(rows);
+  std::printf("%d rows, %.1f MB as UTF-16\n", rows, table.size() * 2 / 1e6);
+  std::printf("clipboard set:               %7.2f s\n", Seconds([&] { WriteClipboardText(form.handle(), table); }));
+  std::printf("Button2 (clipboard) to file: %7.2f s\n", Seconds([&] { SendMessageW(form.Button2, BM_CLICK, 0, 0); }));
+  std::printf("input area loaded (stream):  %7.2f s\n", Seconds([&] { StreamIn(form.RichEdit1, table); }));
+  std::printf("Button1 (input area) to file:%7.2f s\n", Seconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
+  std::printf("log lines: %zu\n", EditLines(form.Memo2).size());
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -40,25 +40,6 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void StreamIn(HWND richEdit, const Text& text) {
-  struct Source {
-    const char* data;
-    std::size_t left;
-  } source = {reinterpret_cast<const char*>(text.data()), text.size() * 2};
-  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0,
-                       [](DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) -> DWORD {
-                         auto* s = reinterpret_cast<Source*>(cookie);
-                         auto n = std::min<std::size_t>(static_cast<std::size_t>(size), s->left) & ~std::size_t{1};
-                         if (n < s->left && n >= 2 && s->data[n - 2] == '\r' && s->data[n - 1] == 0) n -= 2;
-                         std::memcpy(buffer, s->data, n);
-                         s->data += n;
-                         s->left -= n;
-                         *got = static_cast<LONG>(n);
-                         return 0;
-                       }};
-  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +60,7 @@ int main(int argc, char** argv) {
   std::printf("%d rows, %.1f MB as UTF-16\n", rows, table.size() * 2 / 1e6);
   std::printf("clipboard set:               %7.2f s\n", Seconds([&] { WriteClipboardText(form.handle(), table); }));
   std::printf("Button2 (clipboard) to file: %7.2f s\n", Seconds([&] { SendMessageW(form.Button2, BM_CLICK, 0, 0); }));
-  std::printf("input area loaded (stream):  %7.2f s\n", Seconds([&] { StreamIn(form.RichEdit1, table); }));
+  std::printf("input area loaded (stream):  %7.2f s\n", Seconds([&] { StreamIntoRichEdit(form.RichEdit1, table); }));
   std::printf("Button1 (input area) to file:%7.2f s\n", Seconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
   std::printf("log lines: %zu\n", EditLines(form.Memo2).size());
   std::filesystem::remove_all(folder);

@@ -2,6 +2,9 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/text_split.h"
 #include "wide_text.h"
 
@@ -30,6 +33,26 @@ StringList RichEditLines(HWND richEdit) {
     }
   }
   return lines;
+}
+
+void StreamIntoRichEdit(HWND richEdit, const Text& text) {
+  struct Source {
+    const char* data;
+    std::size_t left;
+  } source = {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0,
+                       [](DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) -> DWORD {
+                         auto* s = reinterpret_cast<Source*>(cookie);
+                         auto n = std::min<std::size_t>(static_cast<std::size_t>(size), s->left) & ~std::size_t{1};
+                         // Never end a piece between CR and LF: each piece's breaks are read on their own.
+                         if (n < s->left && n >= 2 && s->data[n - 2] == '\r' && s->data[n - 1] == 0) n -= 2;
+                         std::memcpy(buffer, s->data, n);
+                         s->data += n;
+                         s->left -= n;
+                         *got = static_cast<LONG>(n);
+                         return 0;
+                       }};
+  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
 Text WindowText(HWND window) {

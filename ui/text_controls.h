@@ -11,6 +11,10 @@ namespace ap::ui {
 // content with k line breaks gives k + 1 lines.
 StringList RichEditLines(HWND richEdit);
 
+// Loads plain text into a rich-edit control as a stream: the quick way for a
+// large table (some rich edits insert text set whole in quadratic time).
+void StreamIntoRichEdit(HWND richEdit, const Text& text);
+
 Text WindowText(HWND window);
 
 // The log area holds each line followed by CR LF.

@@ -43,28 +43,6 @@ Text TableOfAtLeast(std::size_t characters) {
   return table;
 }
 
-// Loads text as a stream, the fast way into Wine's rich edit (setting it whole is
-// quadratic there); the text limit applies all the same.
-void StreamIn(HWND richEdit, const Text& text) {
-  struct Source {
-    const char* data;
-    std::size_t left;
-  } source = {reinterpret_cast<const char*>(text.data()), text.size() * 2};
-  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0,
-                       [](DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) -> DWORD {
-                         auto* s = reinterpret_cast<Source*>(cookie);
-                         auto n = std::min<std::size_t>(static_cast<std::size_t>(size), s->left) & ~std::size_t{1};
-                         // Never end a piece between CR and LF: each piece's breaks are read on their own.
-                         if (n < s->left && n >= 2 && s->data[n - 2] == '\r' && s->data[n - 1] == 0) n -= 2;
-                         std::memcpy(buffer, s->data, n);
-                         s->data += n;
-                         s->left -= n;
-                         *got = static_cast<LONG>(n);
-                         return 0;
-                       }};
-  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
-}
-
 TEST_F(WindowTest, LiftsTheTextLimitsOfBothAreas) {
   EXPECT_EQ(SendMessageW(form().RichEdit1, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFF);
   EXPECT_GT(static_cast<unsigned long long>(SendMessageW(form().Memo2, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEull);
@@ -79,7 +57,7 @@ TEST_F(WindowTest, LiftsTheTextLimitsOfBothAreas) {
   // ...and a million characters whole.
   const Text big = TableOfAtLeast(1'000'000);
   SetInput(u"");
-  StreamIn(form().RichEdit1, big);
+  StreamIntoRichEdit(form().RichEdit1, big);
   const StringList lines = RichEditLines(form().RichEdit1);
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(std::count(big.begin(), big.end(), u'\n')) + 1);
   EXPECT_TRUE(ReadInputAreaText(lines) == big);

@@ -255,16 +255,16 @@ LRESULT Form::HandleControlMessage(Control& control, UINT message, WPARAM wParam
 }
 
 void Form::OnKeyDown(Control& control, WPARAM& key, bool& consumed) {
+  const ShiftState shift = CurrentShiftState();
   if (control.events.keyDown) {
     auto code = static_cast<WORD>(key);
     // A failed handler keeps the key from the control.
-    if (!Dispatch([&] { control.events.keyDown(code, CurrentShiftState()); }) || code == 0) {
+    if (!Dispatch([&] { control.events.keyDown(code, shift); }) || code == 0) {
       consumed = true;
       return;
     }
     key = code;
   }
-  const ShiftState shift = CurrentShiftState();
   if (key == VK_TAB && !shift.ctrl && !shift.alt) {
     SetFocus(GetNextDlgTabItem(window_, control.window, shift.shift));
     consumed = true;

@@ -58,7 +58,6 @@ class Form {
   virtual ~Form();
 
   HWND handle() const { return window_; }
-  const Text& caption() const { return caption_; }
 
   // Shows the window; the first showing raises the show event.
   void Show(int showCommand);

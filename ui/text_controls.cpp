@@ -78,10 +78,7 @@ void AppendLines(HWND edit, const StringList& lines) {
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WidePtr(text)));
 }
 
-StringList EditLines(HWND edit) {
-  StringList lines = SplitLines(WindowText(edit));
-  return lines;
-}
+StringList EditLines(HWND edit) { return SplitLines(WindowText(edit)); }
 
 void SelectAll(HWND edit) { SendMessageW(edit, EM_SETSEL, 0, -1); }
 

@@ -12,9 +12,6 @@ namespace ap::ui {
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
 
 inline const wchar_t* WidePtr(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-inline std::wstring_view AsWide(TextView text) {
-  return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
-}
 inline TextView AsText(std::wstring_view wide) { return {reinterpret_cast<const char16_t*>(wide.data()), wide.size()}; }
 inline Text ToText(std::wstring_view wide) { return Text(AsText(wide)); }
 

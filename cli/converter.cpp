@@ -4,11 +4,8 @@
 #include <optional>
 #include <variant>
 
-#include "core/result_file.h"
-#include "core/table_conversion.h"
-#include "core/text_split.h"
-#include "core/utf8.h"
 #include "input_decoding.h"
+#include "parallel_conversion.h"
 
 namespace ap::cli {
 
@@ -101,49 +98,6 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   return options;
 }
 
-// Encodes rows and log lines as they come and hands them on in large pieces,
-// so that a big table never has to be held twice.
-class StreamingOutput final : public ConversionOutput {
- public:
-  StreamingOutput(ByteSink& file, ByteSink& log) : file_(file), log_(log) { fileBuffer_.Append(kUtf8Bom); }
-
-  void AddRow(TextView row) override {
-    fileBuffer_.AppendUtf8(row);
-    fileBuffer_.Append("\r\n");
-    if (fileBuffer_.size() >= kChunk) Flush(fileBuffer_, file_);
-  }
-  void AddLogLine(TextView line) override {
-    logBuffer_.AppendUtf8(line);
-    logBuffer_.Append("\n");
-    if (logBuffer_.size() >= kChunk) Flush(logBuffer_, log_);
-  }
-  void FlushAll() {
-    Flush(fileBuffer_, file_);
-    Flush(logBuffer_, log_);
-  }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 20;
-  static void Flush(ByteBuffer& buffer, ByteSink& sink) {
-    sink.Write(buffer.view());
-    buffer.clear();
-  }
-
-  ByteSink& file_;
-  ByteSink& log_;
-  ByteBuffer fileBuffer_, logBuffer_;
-};
-
-ConversionSummary Convert(TextView text, ByteSink& file, ByteSink& log) {
-  StreamingOutput output(file, log);
-  TableConverter converter(output);
-  LineReader lines(text);
-  for (TextView line; lines.Next(line);) converter.AddLine(line);
-  const ConversionSummary summary = converter.Finish();
-  output.FlushAll();
-  return summary;
-}
-
 Text ReadInput(const Options& options, Console& console) {
   const bool fromStdin = options.input == "-";
   const std::string bytes = fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input);
@@ -163,10 +117,10 @@ int Run(const Options& options, Console& console) {
   ConversionSummary summary;
   if (options.output) {
     OutputFile file(*options.output);
-    summary = Convert(text, file, console.StandardError());
+    summary = ConvertTable(text, file, console.StandardError());
     file.Commit();
   } else {
-    summary = Convert(text, console.StandardOutput(), console.StandardError());
+    summary = ConvertTable(text, console.StandardOutput(), console.StandardError());
   }
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }

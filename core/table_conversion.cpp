@@ -43,6 +43,20 @@ class ListOutput final : public ConversionOutput {
 
 }  // namespace
 
+void ConversionOutput::AddRows(const RowBlock& block) {
+  Text row;
+  for (const TextView phone : block.phones) {
+    for (const TextView email : block.emails) {
+      row.assign(block.before);
+      row += block.phoneFirst ? phone : email;
+      row += block.between;
+      row += block.phoneFirst ? email : phone;
+      row += block.after;
+      AddRow(row);
+    }
+  }
+}
+
 void AppendQuotedField(Text& row, TextView field) {
   row += kQuote;
   for (std::size_t q = field.find(kQuote); q != TextView::npos; q = field.find(kQuote)) {
@@ -52,6 +66,14 @@ void AppendQuotedField(Text& row, TextView field) {
   }
   row += field;
   row += kQuote;
+}
+
+// Log lines are built in one reused buffer: a big table logs a line per row.
+template <typename... Pieces>
+void TableConverter::Log(const Pieces&... pieces) {
+  logLine_.clear();
+  AppendAll(logLine_, pieces...);
+  output_.AddLogLine(logLine_);
 }
 
 void TableConverter::AddLine(TextView line) {
@@ -72,8 +94,8 @@ void TableConverter::ReadHeader(TextView line) {
       emailColumn_ = static_cast<std::int64_t>(k);
     }
   }
-  output_.AddLogLine(Concat(u"Найдена колонка phone: позиция ", phoneColumn_));
-  output_.AddLogLine(Concat(u"Найдена колонка email: позиция ", emailColumn_));
+  Log(u"Найдена колонка phone: позиция ", phoneColumn_);
+  Log(u"Найдена колонка email: позиция ", emailColumn_);
   if (phoneColumn_ < 0 || emailColumn_ < 0) {
     output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
     return;
@@ -94,7 +116,7 @@ void TableConverter::ConvertRow(TextView line) {
   const auto& cells = cellSplitter_.Split(line, kTab);
   if (static_cast<std::int64_t>(cells.size()) <= std::max(phoneColumn_, emailColumn_)) {
     ++summary_.skippedRows;
-    output_.AddLogLine(Concat(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)"));
+    Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
     return;
   }
 
@@ -102,7 +124,7 @@ void TableConverter::ConvertRow(TextView line) {
   CollectEmails(Trim(cells[static_cast<std::size_t>(emailColumn_)]));
   if (phones_.empty() && emails_.empty()) {
     ++summary_.skippedRows;
-    output_.AddLogLine(Concat(u"Строка ", rowNumber, u": пропущена (нет валидных телефонов или email)"));
+    Log(u"Строка ", rowNumber, u": пропущена (нет валидных телефонов или email)");
     return;
   }
   // A row with only one kind of value still yields rows, with the other field empty.
@@ -113,8 +135,8 @@ void TableConverter::ConvertRow(TextView line) {
 
   const auto phoneCount = static_cast<std::int64_t>(phones_.size());
   const auto emailCount = static_cast<std::int64_t>(emails_.size());
-  output_.AddLogLine(Concat(u"Строка ", rowNumber, u": обработано - телефонов: ", phoneCount,
-                            u", email: ", emailCount, u", создано строк: ", phoneCount * emailCount));
+  Log(u"Строка ", rowNumber, u": обработано - телефонов: ", phoneCount, u", email: ", emailCount,
+      u", создано строк: ", phoneCount * emailCount);
   summary_.totalPhones += phoneCount;
   summary_.totalEmails += emailCount;
 }
@@ -131,7 +153,7 @@ void TableConverter::CollectPhones(TextView cell) {
     if (NormalizePhoneInto(*value, digits)) {
       phoneDigits_.push_back(digits);
     } else {
-      output_.AddLogLine(Concat(u"Строка ", lineCount_, u": невалидный телефон \"", *value, u"\" - удален"));
+      Log(u"Строка ", lineCount_, u": невалидный телефон \"", *value, u"\" - удален");
     }
   }
   std::reverse(phoneDigits_.begin(), phoneDigits_.end());
@@ -152,7 +174,7 @@ void TableConverter::CollectEmails(TextView cell) {
     const TextView email = Trim(*value);
     if (email.empty()) continue;
     if (email.find(kAt) == TextView::npos) {
-      output_.AddLogLine(Concat(u"Строка ", lineCount_, u": невалидный email \"", email, u"\" - удален"));
+      Log(u"Строка ", lineCount_, u": невалидный email \"", email, u"\" - удален");
       continue;
     }
     emails_.push_back(email);
@@ -165,7 +187,6 @@ void TableConverter::CollectEmails(TextView cell) {
 void TableConverter::WriteRows(const std::vector<TextView>& cells) {
   const auto first = static_cast<std::size_t>(std::min(phoneColumn_, emailColumn_));
   const auto second = static_cast<std::size_t>(std::max(phoneColumn_, emailColumn_));
-  const bool phoneFirst = phoneColumn_ < emailColumn_;
 
   before_.clear();
   for (std::size_t k = 0; k < first; ++k) {
@@ -183,17 +204,29 @@ void TableConverter::WriteRows(const std::vector<TextView>& cells) {
     AppendQuotedField(after_, cells[k]);
   }
 
-  for (const TextView phone : phones_) {
-    for (const TextView email : emails_) {
-      row_.assign(before_);
-      AppendQuotedField(row_, phoneFirst ? phone : email);
-      row_ += between_;
-      AppendQuotedField(row_, phoneFirst ? email : phone);
-      row_ += after_;
-      output_.AddRow(row_);
-      ++summary_.resultRows;
+  // The quoted values go into one buffer; views into it are taken once it is complete.
+  quotedValues_.clear();
+  valueStarts_.clear();
+  for (const auto* values : {&phones_, &emails_}) {
+    for (const TextView value : *values) {
+      valueStarts_.push_back(quotedValues_.size());
+      AppendQuotedField(quotedValues_, value);
     }
   }
+  valueStarts_.push_back(quotedValues_.size());
+  quotedViews_.clear();
+  for (std::size_t k = 0; k + 1 < valueStarts_.size(); ++k) {
+    quotedViews_.push_back(TextView(quotedValues_).substr(valueStarts_[k], valueStarts_[k + 1] - valueStarts_[k]));
+  }
+
+  const std::span<const TextView> quoted(quotedViews_);
+  output_.AddRows(RowBlock{.before = before_,
+                           .between = between_,
+                           .after = after_,
+                           .phones = quoted.first(phones_.size()),
+                           .emails = quoted.subspan(phones_.size()),
+                           .phoneFirst = phoneColumn_ < emailColumn_});
+  summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
 }
 
 ConversionSummary TableConverter::Finish() {
@@ -204,14 +237,31 @@ ConversionSummary TableConverter::Finish() {
   if (!summary_.columnsFound) return summary_;
 
   output_.AddLogLine(u"--- ИТОГИ ОБРАБОТКИ ---");
-  output_.AddLogLine(Concat(u"Всего строк в новой таблице: ", summary_.resultRows));
-  output_.AddLogLine(Concat(u"Пропущено строк: ", summary_.skippedRows));
-  output_.AddLogLine(Concat(u"Всего телефонов: ", summary_.totalPhones));
-  output_.AddLogLine(Concat(u"Всего email: ", summary_.totalEmails));
+  Log(u"Всего строк в новой таблице: ", summary_.resultRows);
+  Log(u"Пропущено строк: ", summary_.skippedRows);
+  Log(u"Всего телефонов: ", summary_.totalPhones);
+  Log(u"Всего email: ", summary_.totalEmails);
   if (summary_.resultRows < 100) {
     output_.AddLogLine(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");
   }
   return summary_;
+}
+
+TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const {
+  TableConverter part(output);
+  part.lineCount_ = linesBefore;
+  part.phoneColumn_ = phoneColumn_;
+  part.emailColumn_ = emailColumn_;
+  part.summary_.columnsFound = summary_.columnsFound;
+  return part;
+}
+
+void TableConverter::Absorb(const TableConverter& part) {
+  lineCount_ = std::max(lineCount_, part.lineCount_);
+  summary_.resultRows += part.summary_.resultRows;
+  summary_.skippedRows += part.summary_.skippedRows;
+  summary_.totalPhones += part.summary_.totalPhones;
+  summary_.totalEmails += part.summary_.totalEmails;
 }
 
 void ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log) {

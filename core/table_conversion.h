@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "phone.h"
@@ -11,10 +12,21 @@
 
 namespace ap {
 
+// The result rows of one source row: for each phone, for each e-mail, the row
+// before + phone + between + email + after (email first when its column is).
+// The values are quoted fields; the fixed texts hold the other cells and commas.
+struct RowBlock {
+  TextView before, between, after;
+  std::span<const TextView> phones, emails;
+  bool phoneFirst = true;
+};
+
 // Where the converter hands its result rows and log lines, as it makes them.
 class ConversionOutput {
  public:
   virtual void AddRow(TextView row) = 0;
+  // By default one AddRow per row; an output may use the shared texts instead.
+  virtual void AddRows(const RowBlock& block);
   virtual void AddLogLine(TextView line) = 0;
 
  protected:
@@ -38,12 +50,21 @@ class TableConverter {
   void AddLine(TextView line);
   ConversionSummary Finish();  // writes the totals; call once, after the last line
 
+  // A converter for a later stretch of the same table, so that stretches can be
+  // converted side by side: it knows the columns from this converter's header
+  // and numbers its lines on from `linesBefore` (header included).
+  TableConverter ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const;
+  // Takes in the counts of a converter made by ContinueAt, after its last line.
+  void Absorb(const TableConverter& part);
+
  private:
   void ReadHeader(TextView line);
   void ConvertRow(TextView line);
   void CollectPhones(TextView cell);
   void CollectEmails(TextView cell);
   void WriteRows(const std::vector<TextView>& cells);
+  template <typename... Pieces>
+  void Log(const Pieces&... pieces);
 
   ConversionOutput& output_;
   std::int64_t lineCount_ = 0;
@@ -56,7 +77,10 @@ class TableConverter {
   Text phoneCell_, emailCell_;
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;
-  Text before_, between_, after_, row_;
+  Text quotedValues_;
+  std::vector<std::size_t> valueStarts_;
+  std::vector<TextView> quotedViews_;
+  Text before_, between_, after_, row_, logLine_;
 };
 
 // The whole conversion over a list of lines: replaces the content of resultRows

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan.h"
+
 namespace ap {
 
 using Text = std::u16string;
@@ -20,7 +22,7 @@ inline constexpr char16_t kComma = u',';
 
 // Everything before the first NUL; the splitting rules ignore the rest.
 inline TextView BeforeFirstNul(TextView text) {
-  return text.substr(0, text.find(kNul));
+  return text.substr(0, scan::Find(text, 0, kNul));
 }
 
 }  // namespace ap

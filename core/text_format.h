@@ -32,9 +32,14 @@ void AppendPiece(Text& out, Integer value) {
 }  // namespace detail
 
 template <typename... Pieces>
+void AppendAll(Text& out, const Pieces&... pieces) {
+  (detail::AppendPiece(out, pieces), ...);
+}
+
+template <typename... Pieces>
 Text Concat(const Pieces&... pieces) {
   Text out;
-  (detail::AppendPiece(out, pieces), ...);
+  AppendAll(out, pieces...);
   return out;
 }
 

@@ -1,26 +1,57 @@
 #include "text_split.h"
 
+#include <cstdint>
+
 namespace ap {
 
 namespace {
 
-std::size_t FindLineBreak(TextView text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == kCr || text[i] == kLf) return i;
-  }
-  return text.size();
+std::size_t FindLineBreak(TextView text, std::size_t from) { return scan::FindEither(text, from, kCr, kLf); }
+
+// From a line's end, past its break: CR LF, CR or LF.
+std::size_t SkipBreak(TextView text, std::size_t end) {
+  if (end < text.size() && text[end] == kCr) ++end;
+  if (end < text.size() && text[end] == kLf) ++end;
+  return end;
 }
 
 }  // namespace
+
+std::size_t EndOfLine(TextView text, std::size_t pos) { return SkipBreak(text, FindLineBreak(text, pos)); }
 
 bool LineReader::Next(TextView& line) {
   if (pos_ >= text_.size()) return false;
   const std::size_t end = FindLineBreak(text_, pos_);
   line = text_.substr(pos_, end - pos_);
-  pos_ = end;
-  if (pos_ < text_.size() && text_[pos_] == kCr) ++pos_;
-  if (pos_ < text_.size() && text_[pos_] == kLf) ++pos_;
+  pos_ = SkipBreak(text_, end);
   return true;
+}
+
+std::size_t CountLines(TextView text) {
+  // One pass counts the breaks (CR LF as one) and notices a NUL, which is rare;
+  // only then is the text cut and counted again.
+  const std::size_t size = text.size();
+  if (size == 0) return 0;
+  std::size_t breaks = 0, i = 0;
+  bool nul = false;
+  if constexpr (scan::kWordwise) {
+    const std::uint64_t cr = scan::Broadcast(kCr), lf = scan::Broadcast(kLf), zero = 0;
+    for (; i + 5 <= size; i += 4) {
+      const std::uint64_t word = scan::Load4(text.data() + i);
+      const std::uint64_t lfAfter = scan::EqualLanes(scan::Load4(text.data() + i + 1), lf);
+      breaks += scan::CountLanes(scan::EqualLanes(word, lf) | (scan::EqualLanes(word, cr) & ~lfAfter));
+      nul |= scan::EqualLanes(word, zero) != 0;
+    }
+  }
+  for (; i + 1 < size; ++i) {
+    const char16_t c = text[i];
+    breaks += static_cast<std::size_t>((c == kLf) | ((c == kCr) & (text[i + 1] != kLf)));
+    nul |= c == kNul;
+  }
+  if (nul || text[size - 1] == kNul) return CountLines(BeforeFirstNul(text));
+  // Every break but a final one starts another line; the last character, a
+  // break or not, ends the last line.
+  return breaks + 1;
 }
 
 StringList SplitLines(TextView text) {
@@ -36,7 +67,7 @@ TextView FieldSplitter::ReadQuotedField(TextView text, std::size_t& pos) {
   const std::size_t start = pos + 1;
   std::size_t end = text.size();
   bool hasPairs = false;
-  for (std::size_t q = text.find(kQuote, start); q != TextView::npos; q = text.find(kQuote, q + 2)) {
+  for (std::size_t q = scan::Find(text, start, kQuote); q < text.size(); q = scan::Find(text, q + 2, kQuote)) {
     if (q + 1 < text.size() && text[q + 1] == kQuote) {
       hasPairs = true;
       continue;
@@ -68,8 +99,7 @@ const std::vector<TextView>& FieldSplitter::Split(TextView text, char16_t delimi
     if (text[pos] == kQuote) {
       fields_.push_back(ReadQuotedField(text, pos));
     } else {
-      std::size_t end = text.find(delimiter, pos);
-      if (end == TextView::npos) end = text.size();
+      const std::size_t end = scan::Find(text, pos, delimiter);
       fields_.push_back(text.substr(pos, end - pos));
       pos = end;
     }

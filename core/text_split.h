@@ -14,6 +14,7 @@ class LineReader {
  public:
   explicit LineReader(TextView text) : text_(BeforeFirstNul(text)) {}
   bool Next(TextView& line);
+  TextView Rest() const { return text_.substr(pos_); }  // the lines not read yet
 
  private:
   TextView text_;
@@ -33,6 +34,13 @@ class FieldSplitter {
   std::vector<TextView> fields_;
   std::vector<char16_t> unquoted_;  // reserved up front: never reallocates mid-split
 };
+
+// The position just past the line break that ends the line at `pos` (the end
+// of the text when that line has none), as LineReader cuts lines.
+std::size_t EndOfLine(TextView text, std::size_t pos);
+
+// How many lines a LineReader finds in the text.
+std::size_t CountLines(TextView text);
 
 StringList SplitLines(TextView text);
 StringList SplitFields(TextView text, char16_t delimiter);

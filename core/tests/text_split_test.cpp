@@ -34,7 +34,19 @@ TEST(SplitLines, FollowsTheLineBreakRules) {
       {u"ab{CR}cd{CR}", {u"ab", u"cd"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SplitLines(Expand(c.text)), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
+    const Text text = Expand(c.text);
+    EXPECT_EQ(SplitLines(text), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
+    EXPECT_EQ(CountLines(text), c.parts.size()) << "text: " << ToUtf8(c.text);
+
+    // A text cut at any line's end reads as the same lines, piece by piece.
+    const TextView whole = BeforeFirstNul(text);
+    for (std::size_t pos = 0; pos <= whole.size(); ++pos) {
+      const std::size_t cut = EndOfLine(whole, pos);
+      StringList pieces = SplitLines(whole.substr(0, cut));
+      const StringList rest = SplitLines(whole.substr(cut));
+      pieces.insert(pieces.end(), rest.begin(), rest.end());
+      EXPECT_EQ(pieces, ExpandAll(c.parts)) << "text: " << ToUtf8(c.text) << ", cut at " << cut;
+    }
   }
 }
 

@@ -1,0 +1,103 @@
+#include "cli/parallel_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/result_file.h"
+#include "core/text_split.h"
+#include "core/utf8.h"
+
+namespace ap::cli {
+namespace {
+
+using namespace std::string_view_literals;
+
+class StringSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    if (text.size() + bytes.size() > limit) throw IoError("no space left");
+    text += bytes;
+  }
+  std::string text;
+  std::size_t limit = std::string::npos;
+};
+
+// Rows of every kind the log tells apart, with every line break, so that each
+// stretch boundary falls somewhere different.
+Text MixedTable(int rows) {
+  const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
+  const TextView phones[] = {u"+7 (900) 000-00-01", u"8 900 000 00 02; 12-34", u"", u"9000000003,9000000004,9000000005"};
+  const TextView emails[] = {u" Офис@Example.RU ", u"a@b; нет", u"", u"\"x\"\"y\"@q.ru,z@z"};
+  std::mt19937 random(7);
+  Text text = u"Имя\tphone\tКомментарий\temail\r\n";
+  for (int i = 0; i < rows; ++i) {
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    if (pick(10) == 0) {
+      text += u"короткая строка";  // too few cells
+    } else {
+      text += u"\"Клиент \"\"" + Text(1, static_cast<char16_t>(u'А' + pick(32))) + u"\"\"\"\t";
+      text += phones[pick(4)];
+      text += u"\tзаметка\t";
+      text += emails[pick(4)];
+    }
+    text += breaks[pick(3)];
+  }
+  return text;
+}
+
+struct Expected {
+  std::string rows, log;
+};
+
+Expected OneConverter(TextView text) {
+  StringList rows, log;
+  ProcessTable(SplitLines(text), rows, log);
+  Expected expected{EncodeResultFile(rows), {}};
+  for (const Text& line : log) expected.log += ToUtf8(line) + "\n";
+  return expected;
+}
+
+TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
+  // Nothing after a NUL counts. Tiny stretches mean a thread each: a shorter table for them.
+  const Text small = MixedTable(300) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
+  const Text large = MixedTable(1500) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
+  const struct {
+    const Text& table;
+    std::size_t stretch;
+  } cases[] = {{small, 1}, {small, 7}, {large, 1000}, {large, std::size_t{1} << 20}};
+
+  for (const auto& c : cases) {
+    const Expected expected = OneConverter(c.table);
+    ASSERT_GT(expected.rows.size(), 10000u);
+    for (const unsigned threads : {1u, 2u, 4u}) {
+      StringSink rows, log;
+      const ConversionSummary summary = ConvertTable(c.table, rows, log, {.stretchUnits = c.stretch, .threads = threads});
+      EXPECT_TRUE(summary.columnsFound);
+      EXPECT_EQ(rows.text, expected.rows) << "stretch " << c.stretch << ", threads " << threads;
+      EXPECT_EQ(log.text, expected.log) << "stretch " << c.stretch << ", threads " << threads;
+    }
+  }
+}
+
+TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
+  for (const TextView table : {u""sv, u"phone\temail"sv, u"phone\temail\r\n"sv, u"phone\tmail\r\n9000000001\ta@b\r\n"sv}) {
+    StringSink rows, log;
+    const ConversionSummary summary = ConvertTable(table, rows, log, {.stretchUnits = 1, .threads = 2});
+    const Expected expected = OneConverter(table);
+    EXPECT_EQ(rows.text, expected.rows);
+    EXPECT_EQ(log.text, expected.log);
+    EXPECT_EQ(summary.columnsFound, table.find(u"email") != TextView::npos);
+  }
+}
+
+TEST(ConvertTable, AFailingWriteStopsTheRunWhileStretchesAreInFlight) {
+  const Text table = MixedTable(1500);
+  StringSink rows, log;
+  rows.limit = 50000;
+  EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), IoError);
+  EXPECT_LE(rows.text.size(), rows.limit);
+}
+
+}  // namespace
+}  // namespace ap::cli

@@ -98,11 +98,20 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   return options;
 }
 
-Text ReadInput(const Options& options, Console& console) {
+// An input read whole and checked to decode, so that nothing is written when
+// it cannot be.
+struct CheckedInput {
+  std::string bytes;
+  InputEncoding encoding;
+  std::string_view body() const { return std::string_view(bytes).substr(encoding.markSize); }
+};
+
+CheckedInput ReadInput(const Options& options, Console& console) {
   const bool fromStdin = options.input == "-";
-  const std::string bytes = fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input);
+  CheckedInput input{fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input), {}};
+  input.encoding = DetectEncoding(input.bytes, options.encoding);
   try {
-    return DecodeInput(bytes, options.encoding);
+    CheckDecodable(input.body(), input.encoding.encoding, input.encoding.markSize);
   } catch (const DecodeError& e) {
     const std::string name = fromStdin ? "standard input" : "\"" + options.input + "\"";
     std::string hint = options.encoding == Encoding::Cp1251
@@ -110,17 +119,27 @@ Text ReadInput(const Options& options, Console& console) {
                            : "; if the table was saved as ANSI text by Russian Windows, try --encoding cp1251";
     throw IoError("cannot decode " + name + ": " + e.what() + hint);
   }
+  return input;
+}
+
+// An input in a byte encoding is decoded a stretch at a time, never in full.
+ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log) {
+  const auto [encoding, markSize] = input.encoding;
+  if (IsByteEncoding(encoding)) return ConvertTable(input.body(), encoding, markSize, file, log);
+  Text text;
+  DecodeBytes(input.body(), encoding, markSize, text);
+  return ConvertTable(text, file, log);
 }
 
 int Run(const Options& options, Console& console) {
-  const Text text = ReadInput(options, console);
+  const CheckedInput input = ReadInput(options, console);
   ConversionSummary summary;
   if (options.output) {
     OutputFile file(*options.output);
-    summary = ConvertTable(text, file, console.StandardError());
+    summary = Convert(input, file, console.StandardError());
     file.Commit();
   } else {
-    summary = ConvertTable(text, console.StandardOutput(), console.StandardError());
+    summary = Convert(input, console.StandardOutput(), console.StandardError());
   }
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }

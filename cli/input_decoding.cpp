@@ -4,6 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace ap::cli {
 
@@ -32,29 +38,31 @@ std::string HexByte(unsigned char byte) {
   return buffer;
 }
 
-Text DecodeCp1251(std::string_view bytes) {
-  Text text(bytes.size(), u'\0');
+void DecodeCp1251(std::string_view bytes, Text& text) {
+  text.resize(bytes.size());
   std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) return static_cast<char16_t>(byte);
     if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
     return kCp1251High[byte - 0x80];
   });
-  return text;
 }
 
-Text DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
+void CheckUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
   if (bytes.size() % 2 != 0) {
     throw DecodeError(encoding, base + bytes.size() - 1, "the input ends in the middle of a character (an odd number of bytes)");
   }
+}
+
+void DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base, Text& text) {
+  CheckUtf16(bytes, encoding, base);
   const int high = encoding == Encoding::Utf16Be ? 0 : 1;
-  Text text(bytes.size() / 2, u'\0');
+  text.resize(bytes.size() / 2);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto hi = static_cast<unsigned char>(bytes[2 * i + high]);
     const auto lo = static_cast<unsigned char>(bytes[2 * i + 1 - high]);
     text[i] = static_cast<char16_t>(hi << 8 | lo);
   }
-  return text;
 }
 
 [[noreturn]] void FailUtf8(std::string_view bytes, std::size_t at, std::size_t base, const char* what) {
@@ -62,18 +70,29 @@ Text DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-Text DecodeUtf8(std::string_view bytes, std::size_t base) {
-  // Never more code units than bytes: decode into place, then cut to size.
-  Text text(bytes.size(), u'\0');
-  char16_t* out = text.data();
+// Writes at most one code unit per byte and returns the end of what it wrote;
+// without kWrite it only checks.
+template <bool kWrite>
+char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out) {
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   auto fail = [&](std::size_t at, const char* what) { FailUtf8(bytes, at, base, what); };
   while (i < size) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      *out++ = lead;
-      ++i;
+      // Digits, addresses and separators come in runs: eight ASCII bytes at a time.
+      for (std::uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        if constexpr (kWrite) {
+          for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(bytes[i + k]);
+          out += 8;
+        }
+      }
+      if (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        if constexpr (kWrite) *out++ = static_cast<unsigned char>(bytes[i]);
+        ++i;
+      }
       continue;
     }
     std::size_t length = 0;
@@ -99,16 +118,66 @@ Text DecodeUtf8(std::string_view bytes, std::size_t base) {
       if (next < lo || next > hi) fail(i + k, "is not valid inside a UTF-8 character");
       cp = cp << 6 | (next & 0x3F);
     }
-    if (cp >= 0x10000) {
-      *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      *out++ = static_cast<char16_t>(cp);
+    if constexpr (kWrite) {
+      if (cp >= 0x10000) {
+        *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        *out++ = static_cast<char16_t>(cp);
+      }
     }
     i += length;
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  return out;
+}
+
+// Never more code units than bytes: decode into place, then cut to size.
+void DecodeUtf8(std::string_view bytes, std::size_t base, Text& text) {
+  text.resize(bytes.size());
+  char16_t* const end = DecodeUtf8Into<true>(bytes, base, text.data());
+  text.resize(static_cast<std::size_t>(end - text.data()));
+}
+
+// A large input is checked in parts on all cores. Each part but the first
+// starts just after a line feed, which is never inside a character, so the
+// first part that fails holds the input's first fault, reported as if the
+// input had been checked in one go.
+void CheckUtf8(std::string_view bytes, std::size_t base) {
+  constexpr std::size_t kPartMinimum = std::size_t{1} << 22;
+  const std::size_t parts =
+      std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::size_t> cuts = {0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t lineFeed = bytes.find('\n', bytes.size() / parts * k);
+    cuts.push_back(lineFeed == std::string_view::npos ? bytes.size() : std::max(cuts.back(), lineFeed + 1));
+  }
+  cuts.push_back(bytes.size());
+
+  auto checkPart = [&](std::size_t k) {
+    DecodeUtf8Into<false>(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), base + cuts[k], nullptr);
+  };
+  std::vector<std::future<void>> later;
+  for (std::size_t k = 1; k < parts; ++k) {
+    try {
+      later.push_back(std::async(std::launch::async, checkPart, k));
+    } catch (const std::system_error&) {
+      later.push_back(std::async(std::launch::deferred, checkPart, k));  // no thread to be had
+    }
+  }
+  std::exception_ptr firstFault;
+  try {
+    checkPart(0);
+  } catch (const DecodeError&) {
+    firstFault = std::current_exception();
+  }
+  for (auto& part : later) {
+    try {
+      part.get();
+    } catch (const DecodeError&) {
+      if (!firstFault) firstFault = std::current_exception();
+    }
+  }
+  if (firstFault) std::rethrow_exception(firstFault);
 }
 
 std::string Describe(Encoding encoding, std::size_t offset, const std::string& problem) {
@@ -141,17 +210,38 @@ std::string_view EncodingName(Encoding encoding) {
   return "?";
 }
 
-Text DecodeInput(std::string_view bytes, Encoding assumed) {
-  if (bytes.starts_with(kUtf8Mark)) return DecodeUtf8(bytes.substr(kUtf8Mark.size()), kUtf8Mark.size());
-  if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), Encoding::Utf16Le, 2);
-  if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), Encoding::Utf16Be, 2);
-  switch (assumed) {
-    case Encoding::Utf8: return DecodeUtf8(bytes, 0);
-    case Encoding::Cp1251: return DecodeCp1251(bytes);
+InputEncoding DetectEncoding(std::string_view bytes, Encoding assumed) {
+  if (bytes.starts_with(kUtf8Mark)) return {Encoding::Utf8, kUtf8Mark.size()};
+  if (bytes.starts_with(kUtf16LeMark)) return {Encoding::Utf16Le, kUtf16LeMark.size()};
+  if (bytes.starts_with(kUtf16BeMark)) return {Encoding::Utf16Be, kUtf16BeMark.size()};
+  return {assumed, 0};
+}
+
+bool IsByteEncoding(Encoding encoding) { return encoding == Encoding::Utf8 || encoding == Encoding::Cp1251; }
+
+void CheckDecodable(std::string_view bytes, Encoding encoding, std::size_t base) {
+  switch (encoding) {
+    case Encoding::Utf8: CheckUtf8(bytes, base); return;
+    case Encoding::Cp1251: return;  // every byte stands for a character
     case Encoding::Utf16Le:
-    case Encoding::Utf16Be: return DecodeUtf16(bytes, assumed, 0);
+    case Encoding::Utf16Be: CheckUtf16(bytes, encoding, base); return;
   }
-  return {};
+}
+
+void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Text& out) {
+  switch (encoding) {
+    case Encoding::Utf8: DecodeUtf8(bytes, base, out); return;
+    case Encoding::Cp1251: DecodeCp1251(bytes, out); return;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: DecodeUtf16(bytes, encoding, base, out); return;
+  }
+}
+
+Text DecodeInput(std::string_view bytes, Encoding assumed) {
+  const InputEncoding input = DetectEncoding(bytes, assumed);
+  Text text;
+  DecodeBytes(bytes.substr(input.markSize), input.encoding, input.markSize, text);
+  return text;
 }
 
 }  // namespace ap::cli

@@ -34,4 +34,22 @@ class DecodeError : public std::runtime_error {
 // dropped; without one, the text is read as `assumed`. Throws DecodeError.
 Text DecodeInput(std::string_view bytes, Encoding assumed);
 
+// The same in steps, for an input too large to be held decoded in full.
+struct InputEncoding {
+  Encoding encoding;
+  std::size_t markSize;  // bytes of the byte order mark, 0 without one
+};
+InputEncoding DetectEncoding(std::string_view bytes, Encoding assumed);
+
+// True where CR, LF and NUL are single bytes that occur nowhere else, so that
+// the bytes can be cut into lines before they are decoded.
+bool IsByteEncoding(Encoding encoding);
+
+// Throws the DecodeError that decoding would throw; `base` is the offset of
+// the bytes in the input.
+void CheckDecodable(std::string_view bytes, Encoding encoding, std::size_t base);
+
+// Replaces `out` with the decoded bytes. Throws DecodeError.
+void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Text& out);
+
 }  // namespace ap::cli

@@ -38,12 +38,12 @@ class EncodedOutput final : public ConversionOutput {
       const std::string_view phone = Piece(3 + p);
       for (std::size_t e = 0; e < block.emails.size(); ++e) {
         const std::string_view email = Piece(firstEmail + e);
-        rows_.Append(before);
-        rows_.Append(block.phoneFirst ? phone : email);
-        rows_.Append(between);
-        rows_.Append(block.phoneFirst ? email : phone);
-        rows_.Append(after);
-        rows_.Append("\r\n");
+        const std::string_view row[] = {before, block.phoneFirst ? phone : email, between,
+                                        block.phoneFirst ? email : phone, after, "\r\n"};
+        std::size_t size = 0;
+        for (const std::string_view piece : row) size += piece.size();
+        char* at = rows_.Extend(size);
+        for (const std::string_view piece : row) at = std::copy(piece.begin(), piece.end(), at);
       }
     }
   }
@@ -54,15 +54,16 @@ class EncodedOutput final : public ConversionOutput {
   }
 
   ByteBuffer& rows() { return rows_; }
+  ByteBuffer& log() { return log_; }
 
-  void WriteTo(ByteSink& rows, ByteSink& log) {
-    if (rows_.size() > 0) rows.Write(rows_.view());
-    if (log_.size() > 0) log.Write(log_.view());
-    rows_.clear();
-    log_.clear();
-  }
+  void WriteRowsTo(ByteSink& sink) { WriteOut(rows_, sink); }
+  void WriteLogTo(ByteSink& sink) { WriteOut(log_, sink); }
 
  private:
+  static void WriteOut(ByteBuffer& buffer, ByteSink& sink) {
+    if (buffer.size() > 0) sink.Write(buffer.view());
+    buffer.clear();
+  }
   void Encode(TextView text) {
     pieces_.AppendUtf8(text);
     pieceEnds_.push_back(pieces_.size());
@@ -80,6 +81,10 @@ class EncodedOutput final : public ConversionOutput {
 struct Stretch {
   Stretch(const TableConverter& header, TextView text, std::int64_t linesBefore)
       : converter(header.ContinueAt(output, linesBefore)) {
+    // Typical tables give about two bytes of rows and one of log per code unit;
+    // room for more up front spares the copies of a growing buffer.
+    output.rows().Reserve(3 * text.size());
+    output.log().Reserve(2 * text.size());
     LineReader lines(text);
     for (TextView line; lines.Next(line);) converter.AddLine(line);
   }
@@ -89,27 +94,35 @@ struct Stretch {
 
 using StretchJob = std::future<std::unique_ptr<Stretch>>;
 
-StretchJob Start(bool inParallel, const TableConverter& header, TextView text, std::int64_t linesBefore) {
-  auto convert = [&header, text, linesBefore] { return std::make_unique<Stretch>(header, text, linesBefore); };
+template <typename Job>
+StretchJob Start(bool inParallel, Job job) {
   if (inParallel) {
     try {
-      return std::async(std::launch::async, convert);
+      return std::async(std::launch::async, job);
     } catch (const std::system_error&) {
       // No thread to be had (too little memory for its stack): convert here.
     }
   }
-  return std::async(std::launch::deferred, convert);
+  return std::async(std::launch::deferred, job);
 }
 
-}  // namespace
+// The input is cut into stretches of whole lines in its own units (UTF-16
+// units, or bytes of an encoding whose CR, LF and NUL are single bytes);
+// `decode` turns one into text, using the buffer it is given if need be.
+template <typename Unit, typename Decode>
+ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
+                                   ByteSink& log, const ParallelSettings& settings) {
+  input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
 
-ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings) {
   EncodedOutput head;
   head.rows().Append(kUtf8Bom);
   TableConverter converter(head);
-  LineReader lines(text);
-  if (TextView header; lines.Next(header)) converter.AddLine(header);
-  head.WriteTo(rows, log);
+  const std::size_t headerEnd = EndOfLine(input, 0);
+  {
+    Text buffer;
+    LineReader lines(decode(input.substr(0, headerEnd), 0, buffer));
+    if (TextView header; lines.Next(header)) converter.AddLine(header);
+  }
 
   const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
   const bool inParallel = threads > 1;
@@ -117,27 +130,51 @@ ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, con
   const std::size_t inFlight = inParallel ? 2 * std::size_t{threads} : 1;
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
-  const TextView rest = lines.Rest();
-  std::size_t pos = 0;
+  std::size_t pos = headerEnd;
   std::int64_t linesBefore = 1;
   std::deque<StretchJob> jobs;
-  while (pos < rest.size() || !jobs.empty()) {
-    while (pos < rest.size() && jobs.size() < inFlight) {
-      const std::size_t end = stretchUnits >= rest.size() - pos ? rest.size() : EndOfLine(rest, pos + stretchUnits - 1);
-      const TextView stretch = rest.substr(pos, end - pos);
-      jobs.push_back(Start(inParallel, converter, stretch, linesBefore));
+  while (pos < input.size() || !jobs.empty()) {
+    while (pos < input.size() && jobs.size() < inFlight) {
+      const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
+      const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
+      jobs.push_back(Start(inParallel, [&converter, &decode, stretch, pos, linesBefore] {
+        Text buffer;
+        return std::make_unique<Stretch>(converter, decode(stretch, pos, buffer), linesBefore);
+      }));
       linesBefore += static_cast<std::int64_t>(CountLines(stretch));
       pos = end;
     }
     const std::unique_ptr<Stretch> done = jobs.front().get();
     jobs.pop_front();
-    done->output.WriteTo(rows, log);
+    // The header's row and log lines go with the first stretch's; log lines go
+    // after the rows they tell of, so a failed write ends the run before them.
+    head.WriteRowsTo(rows);
+    done->output.WriteRowsTo(rows);
+    head.WriteLogTo(log);
+    done->output.WriteLogTo(log);
     converter.Absorb(done->converter);
   }
 
   const ConversionSummary summary = converter.Finish();
-  head.WriteTo(rows, log);
+  head.WriteRowsTo(rows);
+  head.WriteLogTo(log);
   return summary;
+}
+
+}  // namespace
+
+ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings) {
+  auto asItIs = [](TextView stretch, std::size_t, Text&) { return stretch; };
+  return ConvertStretches(text, asItIs, rows, log, settings);
+}
+
+ConversionSummary ConvertTable(std::string_view bytes, Encoding encoding, std::size_t base, ByteSink& rows,
+                               ByteSink& log, const ParallelSettings& settings) {
+  auto decode = [encoding, base](std::string_view stretch, std::size_t offset, Text& buffer) {
+    DecodeBytes(stretch, encoding, base + offset, buffer);
+    return TextView(buffer);
+  };
+  return ConvertStretches(bytes, decode, rows, log, settings);
 }
 
 }  // namespace ap::cli

@@ -8,6 +8,7 @@
 
 #include "core/table_conversion.h"
 #include "file_io.h"
+#include "input_decoding.h"
 
 namespace ap::cli {
 
@@ -19,5 +20,12 @@ struct ParallelSettings {
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to
 // `rows` and the log (UTF-8 lines ending in LF) to `log`, each in large pieces.
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings = {});
+
+// The same for an input in a byte encoding (IsByteEncoding), decoded a stretch
+// at a time so that it is never held decoded in full. `bytes` start `base`
+// bytes into the input (after a byte order mark) and should have passed
+// CheckDecodable: a fault found here ends the run after part of it is written.
+ConversionSummary ConvertTable(std::string_view bytes, Encoding encoding, std::size_t base, ByteSink& rows,
+                               ByteSink& log, const ParallelSettings& settings = {});
 
 }  // namespace ap::cli

@@ -1,7 +1,5 @@
 #include "text_split.h"
 
-#include <cstdint>
-
 namespace ap {
 
 namespace {
@@ -17,41 +15,12 @@ std::size_t SkipBreak(TextView text, std::size_t end) {
 
 }  // namespace
 
-std::size_t EndOfLine(TextView text, std::size_t pos) { return SkipBreak(text, FindLineBreak(text, pos)); }
-
 bool LineReader::Next(TextView& line) {
   if (pos_ >= text_.size()) return false;
   const std::size_t end = FindLineBreak(text_, pos_);
   line = text_.substr(pos_, end - pos_);
   pos_ = SkipBreak(text_, end);
   return true;
-}
-
-std::size_t CountLines(TextView text) {
-  // One pass counts the breaks (CR LF as one) and notices a NUL, which is rare;
-  // only then is the text cut and counted again.
-  const std::size_t size = text.size();
-  if (size == 0) return 0;
-  std::size_t breaks = 0, i = 0;
-  bool nul = false;
-  if constexpr (scan::kWordwise) {
-    const std::uint64_t cr = scan::Broadcast(kCr), lf = scan::Broadcast(kLf), zero = 0;
-    for (; i + 5 <= size; i += 4) {
-      const std::uint64_t word = scan::Load4(text.data() + i);
-      const std::uint64_t lfAfter = scan::EqualLanes(scan::Load4(text.data() + i + 1), lf);
-      breaks += scan::CountLanes(scan::EqualLanes(word, lf) | (scan::EqualLanes(word, cr) & ~lfAfter));
-      nul |= scan::EqualLanes(word, zero) != 0;
-    }
-  }
-  for (; i + 1 < size; ++i) {
-    const char16_t c = text[i];
-    breaks += static_cast<std::size_t>((c == kLf) | ((c == kCr) & (text[i + 1] != kLf)));
-    nul |= c == kNul;
-  }
-  if (nul || text[size - 1] == kNul) return CountLines(BeforeFirstNul(text));
-  // Every break but a final one starts another line; the last character, a
-  // break or not, ends the last line.
-  return breaks + 1;
 }
 
 StringList SplitLines(TextView text) {

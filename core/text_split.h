@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "text.h"
@@ -35,12 +37,51 @@ class FieldSplitter {
   std::vector<char16_t> unquoted_;  // reserved up front: never reallocates mid-split
 };
 
+// Line ends in a text of UTF-16 units or of bytes in an encoding where CR, LF
+// and NUL are single bytes (UTF-8, cp1251): the same lines either way.
+
 // The position just past the line break that ends the line at `pos` (the end
 // of the text when that line has none), as LineReader cuts lines.
-std::size_t EndOfLine(TextView text, std::size_t pos);
+template <typename Unit>
+std::size_t EndOfLine(std::basic_string_view<Unit> text, std::size_t pos) {
+  std::size_t end = scan::FindEither<Unit>(text, pos, '\r', '\n');
+  if (end < text.size() && text[end] == '\r') ++end;
+  if (end < text.size() && text[end] == '\n') ++end;
+  return end;
+}
 
-// How many lines a LineReader finds in the text.
-std::size_t CountLines(TextView text);
+// How many lines a LineReader finds in the text (what follows a NUL does not count).
+template <typename Unit>
+std::size_t CountLines(std::basic_string_view<Unit> text) {
+  // One pass counts the breaks (CR LF as one) and notices a NUL, which is rare;
+  // only then is the text cut and counted again.
+  using L = scan::Lanes<Unit>;
+  const std::size_t size = text.size();
+  if (size == 0) return 0;
+  std::size_t breaks = 0, i = 0;
+  bool nul = false;
+  if constexpr (scan::kWordwise) {
+    const std::uint64_t cr = L::Broadcast('\r'), lf = L::Broadcast('\n');
+    for (; i + L::kPerWord < size; i += L::kPerWord) {
+      const std::uint64_t word = L::Load(text.data() + i);
+      const std::uint64_t lfAfter = L::Equal(L::Load(text.data() + i + 1), lf);
+      breaks += L::Count(L::Equal(word, lf) | (L::Equal(word, cr) & ~lfAfter));
+      nul |= L::Equal(word, 0) != 0;
+    }
+  }
+  for (; i + 1 < size; ++i) {
+    const Unit c = text[i];
+    breaks += static_cast<std::size_t>((c == '\n') | ((c == '\r') & (text[i + 1] != '\n')));
+    nul |= c == 0;
+  }
+  if (nul || text[size - 1] == 0) return CountLines(text.substr(0, scan::Find<Unit>(text, 0, 0)));
+  // Every break but a final one starts another line; the last character, a
+  // break or not, ends the last line.
+  return breaks + 1;
+}
+
+inline std::size_t EndOfLine(TextView text, std::size_t pos) { return EndOfLine<char16_t>(text, pos); }
+inline std::size_t CountLines(TextView text) { return CountLines<char16_t>(text); }
 
 StringList SplitLines(TextView text);
 StringList SplitFields(TextView text, char16_t delimiter);

@@ -26,19 +26,25 @@ std::string ToUtf8(TextView text);
 // about to overwrite: the encoder writes straight into it.
 class ByteBuffer {
  public:
-  void Append(std::string_view bytes) {
-    char* at = Reserve(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), at);
-    size_ += bytes.size();
+  void Append(std::string_view bytes) { std::copy(bytes.begin(), bytes.end(), Extend(bytes.size())); }
+  void AppendUtf8(TextView text) { size_ = static_cast<std::size_t>(EncodeUtf8(text, Room(MaxUtf8Size(text.size()))) - data_.get()); }
+  // Adds `count` bytes for the caller to fill; returns where they go.
+  char* Extend(std::size_t count) {
+    char* const at = Room(count);
+    size_ += count;
+    return at;
   }
-  void AppendUtf8(TextView text) { size_ = static_cast<std::size_t>(EncodeUtf8(text, Reserve(MaxUtf8Size(text.size()))) - data_.get()); }
+  // Makes room for `capacity` bytes in all, so that filling it copies nothing.
+  void Reserve(std::size_t capacity) {
+    if (capacity > size_) Room(capacity - size_);
+  }
   std::string_view view() const { return {data_.get(), size_}; }
   std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
 
  private:
   // Room for `extra` more bytes; returns where they go.
-  char* Reserve(std::size_t extra) {
+  char* Room(std::size_t extra) {
     if (capacity_ - size_ < extra) {
       const std::size_t capacity = std::max(size_ + extra, capacity_ * 2);
       std::unique_ptr<char[]> data(new char[capacity]);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/utf8.h"
 
 namespace ap::cli {
@@ -76,6 +78,54 @@ TEST(DecodeInput, RejectsMalformedUtf8AtTheOffendingByte) {
       EXPECT_EQ(e.offset(), c.offset);
       EXPECT_NE(std::string(e.what()).find("offset " + std::to_string(c.offset)), std::string::npos) << e.what();
     }
+  }
+}
+
+// The fault that CheckDecodable finds, as "offset: message", or "" for none.
+std::string CheckFault(std::string_view bytes, Encoding assumed) {
+  const InputEncoding input = DetectEncoding(bytes, assumed);
+  try {
+    CheckDecodable(bytes.substr(input.markSize), input.encoding, input.markSize);
+    return "";
+  } catch (const DecodeError& e) {
+    return std::to_string(e.offset()) + ": " + e.what();
+  }
+}
+
+std::string DecodeFault(std::string_view bytes, Encoding assumed) {
+  try {
+    DecodeInput(bytes, assumed);
+    return "";
+  } catch (const DecodeError& e) {
+    return std::to_string(e.offset()) + ": " + e.what();
+  }
+}
+
+TEST(CheckDecodable, FindsTheFaultThatDecodingFinds) {
+  for (const std::string_view bytes : {"ab\x80"sv, "\xEF\xBB\xBF\xC8"sv, "x\xE2\x82"sv, "\xE0\x80\xAF"sv, "ok"sv}) {
+    EXPECT_EQ(CheckFault(bytes, Encoding::Utf8), DecodeFault(bytes, Encoding::Utf8));
+  }
+  EXPECT_EQ(CheckFault("\xFF\xFE" "a\0b"sv, Encoding::Utf8), DecodeFault("\xFF\xFE" "a\0b"sv, Encoding::Utf8));
+  EXPECT_EQ(CheckFault("\xC8\xE0", Encoding::Cp1251), "");
+}
+
+TEST(CheckDecodable, LargeInputsCheckedInPartsReportTheFirstFault) {
+  // Checked in two halves on any machine with two cores or more; faults
+  // around the place where the second half begins.
+  std::string table;
+  while (table.size() < (std::size_t{9} << 20)) table += ToUtf8(u"Клиент\t+7 (900) 000-00-01\tёлка@пример.рф\n");
+  const std::size_t half = table.size() / 2;
+  const std::size_t afterLineFeed = table.find('\n', half) + 1;
+  const struct {
+    std::vector<std::size_t> at;  // bytes replaced by 0xFF
+  } cases[] = {{{}}, {{afterLineFeed}}, {{afterLineFeed - 2}}, {{afterLineFeed - 1}}, {{half + 1000}},
+               {{half + 1000, half - 1000}}, {{table.size() - 1}}, {{0, table.size() - 1}}};
+  for (const auto& c : cases) {
+    std::string bytes = table;
+    for (const std::size_t at : c.at) bytes[at] = '\xFF';
+    const std::string fault = DecodeFault(bytes, Encoding::Utf8);
+    EXPECT_EQ(fault.empty(), c.at.empty());
+    EXPECT_EQ(CheckFault(bytes, Encoding::Utf8), fault);
   }
 }
 

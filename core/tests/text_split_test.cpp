@@ -32,11 +32,17 @@ TEST(SplitLines, FollowsTheLineBreakRules) {
       {u"{NUL}ab", {}},
       {u"ab{LF}cd{LF}", {u"ab", u"cd"}},
       {u"ab{CR}cd{CR}", {u"ab", u"cd"}},
+      // Long enough for the word-at-a-time scans.
+      {u"abcdefghij{CR}{LF}klmnopqrstu{CR}vwxyz0123456{LF}{LF}789{CR}{CR}{LF}end",
+       {u"abcdefghij", u"klmnopqrstu", u"vwxyz0123456", u"", u"789", u"", u"end"}},
+      {u"abcdefghijklmnop{LF}qrstuvwxyz{NUL}{LF}more{LF}", {u"abcdefghijklmnop", u"qrstuvwxyz"}},
+      {u"abcdefg{CR}{LF}hijklmn{CR}{LF}", {u"abcdefg", u"hijklmn"}},
   };
   for (const auto& c : cases) {
     const Text text = Expand(c.text);
     EXPECT_EQ(SplitLines(text), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
     EXPECT_EQ(CountLines(text), c.parts.size()) << "text: " << ToUtf8(c.text);
+    EXPECT_EQ(CountLines(std::string_view(ToUtf8(text))), c.parts.size()) << "as UTF-8: " << ToUtf8(c.text);
 
     // A text cut at any line's end reads as the same lines, piece by piece.
     const TextView whole = BeforeFirstNul(text);

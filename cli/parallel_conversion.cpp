@@ -1,9 +1,12 @@
 #include "parallel_conversion.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,12 +19,18 @@ namespace ap::cli {
 
 namespace {
 
-// Keeps the UTF-8 bytes of rows and log lines until they are written.
+// Keeps the UTF-8 bytes of rows and log lines until they are written. Past
+// `heldBytes` it hands them to `onFull`, if given: one source row can make
+// millions of result rows, more than memory may hold.
 class EncodedOutput final : public ConversionOutput {
  public:
+  std::size_t heldBytes = 0;
+  std::function<void(EncodedOutput&)> onFull;
+
   void AddRow(TextView row) override {
     rows_.AppendUtf8(row);
     rows_.Append("\r\n");
+    CheckFull();
   }
 
   // Each text of the block is encoded once; the rows are copies of the pieces.
@@ -44,6 +53,7 @@ class EncodedOutput final : public ConversionOutput {
         for (const std::string_view piece : row) size += piece.size();
         char* at = rows_.Extend(size);
         for (const std::string_view piece : row) at = std::copy(piece.begin(), piece.end(), at);
+        CheckFull();
       }
     }
   }
@@ -51,6 +61,7 @@ class EncodedOutput final : public ConversionOutput {
   void AddLogLine(TextView line) override {
     log_.AppendUtf8(line);
     log_.Append("\n");
+    CheckFull();
   }
 
   ByteBuffer& rows() { return rows_; }
@@ -60,6 +71,9 @@ class EncodedOutput final : public ConversionOutput {
   void WriteLogTo(ByteSink& sink) { WriteOut(log_, sink); }
 
  private:
+  void CheckFull() {
+    if (onFull && rows_.size() + log_.size() > heldBytes) onFull(*this);
+  }
   static void WriteOut(ByteBuffer& buffer, ByteSink& sink) {
     if (buffer.size() > 0) sink.Write(buffer.view());
     buffer.clear();
@@ -77,14 +91,69 @@ class EncodedOutput final : public ConversionOutput {
   std::vector<std::size_t> pieceEnds_;
 };
 
+// Writes the stretches' bytes in stretch order, the header's with the first.
+// The main thread writes each stretch once it is converted; a stretch that
+// outgrows what may be held writes what it has as soon as its turn comes.
+class OrderedWriter {
+ public:
+  OrderedWriter(ByteSink& rows, ByteSink& log, EncodedOutput& head) : rows_(rows), log_(log), head_(head) {}
+
+  // Waits for the stretches before `stretch` to be written, then writes what
+  // `output` holds; `complete` passes the turn on to the next stretch.
+  void Write(std::size_t stretch, EncodedOutput& output, bool complete) {
+    std::unique_lock lock(mutex_);
+    turnChanged_.wait(lock, [&] { return written_ == stretch || abandoned_; });
+    if (abandoned_) throw Abandoned();
+    try {
+      // Log lines go after the rows they tell of, so a failed write ends the run before them.
+      head_.WriteRowsTo(rows_);
+      output.WriteRowsTo(rows_);
+      head_.WriteLogTo(log_);
+      output.WriteLogTo(log_);
+    } catch (...) {
+      abandoned_ = true;
+      turnChanged_.notify_all();
+      throw;
+    }
+    if (complete) {
+      ++written_;
+      turnChanged_.notify_all();
+    }
+  }
+
+  // Ends the waits of stretches that will never be written: the run has failed.
+  void Abandon() {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    turnChanged_.notify_all();
+  }
+
+  // Thrown to a stretch whose turn will never come.
+  struct Abandoned : IoError {
+    Abandoned() : IoError("the conversion was abandoned") {}
+  };
+
+ private:
+  ByteSink& rows_;
+  ByteSink& log_;
+  EncodedOutput& head_;
+  std::mutex mutex_;
+  std::condition_variable turnChanged_;
+  std::size_t written_ = 0;
+  bool abandoned_ = false;
+};
+
 // One stretch converted: its bytes, and the converter that holds its counts.
 struct Stretch {
-  Stretch(const TableConverter& header, TextView text, std::int64_t linesBefore)
+  Stretch(const TableConverter& header, TextView text, std::int64_t linesBefore, std::size_t index,
+          OrderedWriter& writer, std::size_t heldBytes)
       : converter(header.ContinueAt(output, linesBefore)) {
+    output.heldBytes = heldBytes;
+    output.onFull = [index, &writer](EncodedOutput& full) { writer.Write(index, full, false); };
     // Typical tables give about two bytes of rows and one of log per code unit;
     // room for more up front spares the copies of a growing buffer.
-    output.rows().Reserve(3 * text.size());
-    output.log().Reserve(2 * text.size());
+    output.rows().Reserve(std::min(3 * text.size(), heldBytes));
+    output.log().Reserve(std::min(2 * text.size(), heldBytes));
     LineReader lines(text);
     for (TextView line; lines.Next(line);) converter.AddLine(line);
   }
@@ -130,34 +199,38 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   const std::size_t inFlight = inParallel ? 2 * std::size_t{threads} : 1;
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
-  std::size_t pos = headerEnd;
+  OrderedWriter writer(rows, log, head);
+  std::size_t pos = headerEnd, started = 0, finished = 0;
   std::int64_t linesBefore = 1;
   std::deque<StretchJob> jobs;
+  // However the run ends, no stretch is left waiting for a turn (the jobs'
+  // destructors wait for them).
+  struct AbandonOnExit {
+    OrderedWriter& writer;
+    ~AbandonOnExit() { writer.Abandon(); }
+  } abandonOnExit{writer};
+
   while (pos < input.size() || !jobs.empty()) {
     while (pos < input.size() && jobs.size() < inFlight) {
       const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
       const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
-      jobs.push_back(Start(inParallel, [&converter, &decode, stretch, pos, linesBefore] {
+      jobs.push_back(Start(inParallel, [&, stretch, pos, linesBefore, index = started] {
         Text buffer;
-        return std::make_unique<Stretch>(converter, decode(stretch, pos, buffer), linesBefore);
+        return std::make_unique<Stretch>(converter, decode(stretch, pos, buffer), linesBefore, index, writer,
+                                         settings.heldBytes);
       }));
+      ++started;
       linesBefore += static_cast<std::int64_t>(CountLines(stretch));
       pos = end;
     }
     const std::unique_ptr<Stretch> done = jobs.front().get();
     jobs.pop_front();
-    // The header's row and log lines go with the first stretch's; log lines go
-    // after the rows they tell of, so a failed write ends the run before them.
-    head.WriteRowsTo(rows);
-    done->output.WriteRowsTo(rows);
-    head.WriteLogTo(log);
-    done->output.WriteLogTo(log);
+    writer.Write(finished++, done->output, true);
     converter.Absorb(done->converter);
   }
 
   const ConversionSummary summary = converter.Finish();
-  head.WriteRowsTo(rows);
-  head.WriteLogTo(log);
+  writer.Write(finished, head, true);  // the totals, which the header's output now holds
   return summary;
 }
 

@@ -15,6 +15,7 @@ namespace ap::cli {
 struct ParallelSettings {
   std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a line's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
+  std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
 };
 
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to

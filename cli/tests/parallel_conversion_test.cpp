@@ -80,6 +80,37 @@ TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
   }
 }
 
+// Rows whose phones times addresses make thousands of result rows each.
+Text WithLargeProducts(Text table) {
+  Text phones, emails;
+  for (int i = 0; i < 60; ++i) phones += u"9000000" + Text(1, static_cast<char16_t>(u'0' + i / 10)) + u"0" + Text(1, static_cast<char16_t>(u'0' + i % 10)) + u";";
+  for (int i = 0; i < 50; ++i) emails += u"u" + Text(1, static_cast<char16_t>(u'a' + i % 26)) + Text(1, static_cast<char16_t>(u'a' + i / 26)) + u"@x.ru,";
+  const Text row = u"крупный\t" + phones + u"\t\t" + emails + u"\n";
+  return table + row + MixedTable(50) + u"\n" + row + row;
+}
+
+TEST(ConvertTable, StretchesTooLargeToHoldWriteInTurnAndGiveTheSameBytes) {
+  const Text table = WithLargeProducts(MixedTable(300));
+  const Expected expected = OneConverter(table);
+  ASSERT_GT(expected.rows.size(), 9000u * 30);
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    StringSink rows, log;
+    ConvertTable(table, rows, log, {.stretchUnits = 200, .threads = threads, .heldBytes = 4096});
+    EXPECT_EQ(rows.text, expected.rows) << "threads " << threads;
+    EXPECT_EQ(log.text, expected.log) << "threads " << threads;
+  }
+}
+
+TEST(ConvertTable, AFailingWriteOutOfTurnStopsTheRunWithoutWaitingForever) {
+  const Text table = WithLargeProducts(WithLargeProducts(MixedTable(300)));
+  for (const std::size_t limit : {std::size_t{10}, std::size_t{100000}, std::size_t{400000}}) {
+    StringSink rows, log;
+    rows.limit = limit;
+    EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 4, .heldBytes = 4096}), IoError);
+    EXPECT_LE(rows.text.size(), limit);
+  }
+}
+
 TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
   for (const TextView table : {u""sv, u"phone\temail"sv, u"phone\temail\r\n"sv, u"phone\tmail\r\n9000000001\ta@b\r\n"sv}) {
     StringSink rows, log;

@@ -139,7 +139,16 @@ void TForm1::Button1Click(HWND) {
   StringList sourceLines = SplitLines(FromClipboard ? ReadClipboardText(handle())
                                                     : ReadInputAreaText(RichEditLines(RichEdit1)));
   StringList resultRows, log;
-  ProcessTable(sourceLines, resultRows, log);
+  try {
+    ProcessTable(sourceLines, resultRows, log);
+  } catch (...) {
+    // The log keeps the lines written before memory ran out; the rows and
+    // lines are let go first, to make room for them.
+    resultRows = {};
+    sourceLines = {};
+    AppendLines(Memo2, log);
+    throw;
+  }
   sourceLines = {};
   AppendLines(Memo2, log);
   log = {};

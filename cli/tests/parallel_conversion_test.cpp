@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/result_file.h"
+#include "core/text_format.h"
 #include "core/text_split.h"
 #include "core/utf8.h"
 
@@ -82,11 +83,26 @@ TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
 
 // Rows whose phones times addresses make thousands of result rows each.
 Text WithLargeProducts(Text table) {
-  Text phones, emails;
-  for (int i = 0; i < 60; ++i) phones += u"9000000" + Text(1, static_cast<char16_t>(u'0' + i / 10)) + u"0" + Text(1, static_cast<char16_t>(u'0' + i % 10)) + u";";
-  for (int i = 0; i < 50; ++i) emails += u"u" + Text(1, static_cast<char16_t>(u'a' + i % 26)) + Text(1, static_cast<char16_t>(u'a' + i / 26)) + u"@x.ru,";
-  const Text row = u"крупный\t" + phones + u"\t\t" + emails + u"\n";
-  return table + row + MixedTable(50) + u"\n" + row + row;
+  Text row = u"крупный\t";
+  for (int i = 0; i < 60; ++i) {
+    if (i > 0) row += u';';
+    row += u"90000001";
+    AppendDecimal(row, 10 + i);
+  }
+  row += u"\t\t";
+  for (int i = 0; i < 50; ++i) {
+    if (i > 0) row += u',';
+    row += u'u';
+    AppendDecimal(row, i);
+    row += u"@x.ru";
+  }
+  row += u'\n';
+  table += row;
+  table += MixedTable(50);
+  table += u'\n';
+  table += row;
+  table += row;
+  return table;
 }
 
 TEST(ConvertTable, StretchesTooLargeToHoldWriteInTurnAndGiveTheSameBytes) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <new>
 
 #include "ui/app_error.h"
@@ -167,6 +168,31 @@ TEST_F(WindowTest, OutOfMemoryIsReportedAndTheWindowGoesOn) {
   Click(form().Button2);
   EXPECT_EQ(errors_, std::vector<Text>{u"Out of memory"});
   EXPECT_EQ(Log(), kTableLog);
+  ExpectIdle();
+}
+
+// Runs in the ui_memory_limit test, under an address-space limit; elsewhere
+// it would take what memory the machine has before it failed.
+TEST_F(WindowTest, ARowTooLargeForMemoryIsReportedAndTheNextRunWorks) {
+  if (std::getenv("AP_TEST_MEMORY_LIMITED") == nullptr) GTEST_SKIP() << "needs a memory limit (the ui_memory_limit test)";
+  // 6,000 phones by 6,000 addresses: 36 million result rows, several gigabytes.
+  Text phones, emails;
+  for (int i = 0; i < 6000; ++i) {
+    const Text n = ToText(std::to_wstring(1000000 + i));
+    phones += (i > 0 ? u";900" : u"900") + n;
+    emails += (i > 0 ? u",u" : u"u") + n + u"@example.ru";
+  }
+  PutTextOnClipboard(u"phone\temail\r\n" + phones + u"\t" + emails + u"\r\n");
+  Click(form().Button2);
+  EXPECT_EQ(errors_, std::vector<Text>{u"Out of memory"});
+  EXPECT_EQ(Log(), (StringList{u"Найдена колонка phone: позиция 0", u"Найдена колонка email: позиция 1"}));
+  ExpectIdle();
+
+  errors_.clear();
+  PutTextOnClipboard(kTable);
+  Click(form().Button2);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(Log().size(), kTableLog.size() + 2);
   ExpectIdle();
 }
 

@@ -95,6 +95,15 @@ char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out
       }
       continue;
     }
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size) {
+      // Cyrillic letters, the usual two-byte characters, take the short way.
+      const auto next = static_cast<unsigned char>(bytes[i + 1]);
+      if ((next & 0xC0) == 0x80) {
+        if constexpr (kWrite) *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (next & 0x3F));
+        i += 2;
+        continue;
+      }
+    }
     std::size_t length = 0;
     char32_t cp = 0;
     unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte

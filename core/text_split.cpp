@@ -1,5 +1,7 @@
 #include "text_split.h"
 
+#include <algorithm>
+
 namespace ap {
 
 namespace {
@@ -30,13 +32,25 @@ StringList SplitLines(TextView text) {
   return lines;
 }
 
+namespace {
+
+// The first `c` at or after `from`. A NUL ends the text: when one comes first,
+// the text is cut there and its new end returned.
+std::size_t FindInText(TextView& text, std::size_t from, char16_t c) {
+  const std::size_t at = scan::FindEither(text, from, c, kNul);
+  if (at < text.size() && text[at] == kNul) text = text.substr(0, at);
+  return at;
+}
+
+}  // namespace
+
 // At an opening quote: returns the field's content and leaves pos after the
 // closing quote, or at the end when the quote is never closed.
-TextView FieldSplitter::ReadQuotedField(TextView text, std::size_t& pos) {
+TextView FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos) {
   const std::size_t start = pos + 1;
   std::size_t end = text.size();
   bool hasPairs = false;
-  for (std::size_t q = scan::Find(text, start, kQuote); q < text.size(); q = scan::Find(text, q + 2, kQuote)) {
+  for (std::size_t q = FindInText(text, start, kQuote); q < text.size(); q = FindInText(text, q + 2, kQuote)) {
     if (q + 1 < text.size() && text[q + 1] == kQuote) {
       hasPairs = true;
       continue;
@@ -44,6 +58,7 @@ TextView FieldSplitter::ReadQuotedField(TextView text, std::size_t& pos) {
     end = q;
     break;
   }
+  end = std::min(end, text.size());
   pos = end < text.size() ? end + 1 : end;
   const TextView content = text.substr(start, end - start);
   if (!hasPairs) return content;
@@ -57,22 +72,24 @@ TextView FieldSplitter::ReadQuotedField(TextView text, std::size_t& pos) {
   return TextView(unquoted_.data() + first, unquoted_.size() - first);
 }
 
+// The scans that find delimiters and quotes also find the NUL that ends the
+// text, so the text is read once.
 const std::vector<TextView>& FieldSplitter::Split(TextView text, char16_t delimiter) {
   fields_.clear();
   unquoted_.clear();
-  text = BeforeFirstNul(text);
   unquoted_.reserve(text.size());
 
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && text[pos] != kNul) {
     if (text[pos] == kQuote) {
       fields_.push_back(ReadQuotedField(text, pos));
     } else {
-      const std::size_t end = scan::Find(text, pos, delimiter);
+      const std::size_t end = FindInText(text, pos, delimiter);
       fields_.push_back(text.substr(pos, end - pos));
       pos = end;
     }
     if (pos < text.size() && text[pos] == delimiter) {
+      if (pos + 1 < text.size() && text[pos + 1] == kNul) text = text.substr(0, pos + 1);
       if (pos + 1 == text.size()) fields_.emplace_back();
       ++pos;
     }

@@ -31,7 +31,7 @@ class FieldSplitter {
   const std::vector<TextView>& Split(TextView text, char16_t delimiter);
 
  private:
-  TextView ReadQuotedField(TextView text, std::size_t& pos);
+  TextView ReadQuotedField(TextView& text, std::size_t& pos);
 
   std::vector<TextView> fields_;
   std::vector<char16_t> unquoted_;  // reserved up front: never reallocates mid-split

@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // A NUL ends a text for the field splitter as it does for the line reader.
+  for (const char16_t delimiter : {kTab, kComma, kQuote}) {
+    fuzz::Require(SplitFields(text, delimiter) == SplitFields(BeforeFirstNul(text), delimiter));
+  }
   // The input area's lines come back from its text: all of them, but an empty last one.
   const Text joined = ReadInputAreaText(lines);
   if (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -87,6 +87,10 @@ TEST(SplitFields, WithTabFollowsTheQuotingRules) {
       {u"{Q}a{Q}{Q}{Q}{Q}b{Q}{TAB}{Q}c{Q}{Q}{Q}", {u"a{Q}{Q}b", u"c{Q}"}},
       {u"a{TAB}b{NUL}{TAB}c", {u"a", u"b"}},
       {u"{NUL}a", {}},
+      {u"a{TAB}{NUL}b", {u"a", u""}},
+      {u"{Q}a{Q}{NUL}{TAB}b", {u"a"}},
+      {u"{Q}a{NUL}{Q}{TAB}b", {u"a"}},
+      {u"{Q}a{Q}{Q}b{NUL}{Q}", {u"a{Q}b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitFields(Expand(c.text), kTab), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);

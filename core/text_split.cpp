@@ -4,24 +4,11 @@
 
 namespace ap {
 
-namespace {
-
-std::size_t FindLineBreak(TextView text, std::size_t from) { return scan::FindEither(text, from, kCr, kLf); }
-
-// From a line's end, past its break: CR LF, CR or LF.
-std::size_t SkipBreak(TextView text, std::size_t end) {
-  if (end < text.size() && text[end] == kCr) ++end;
-  if (end < text.size() && text[end] == kLf) ++end;
-  return end;
-}
-
-}  // namespace
-
 bool LineReader::Next(TextView& line) {
   if (pos_ >= text_.size()) return false;
   const std::size_t end = FindLineBreak(text_, pos_);
   line = text_.substr(pos_, end - pos_);
-  pos_ = SkipBreak(text_, end);
+  pos_ = SkipLineBreak(text_, end);
   return true;
 }
 

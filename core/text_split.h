@@ -40,14 +40,25 @@ class FieldSplitter {
 // Line ends in a text of UTF-16 units or of bytes in an encoding where CR, LF
 // and NUL are single bytes (UTF-8, cp1251): the same lines either way.
 
+// Where the line at `pos` ends: its CR or LF, or the end of the text.
+template <typename Unit>
+std::size_t FindLineBreak(std::basic_string_view<Unit> text, std::size_t pos) {
+  return scan::FindEither<Unit>(text, pos, '\r', '\n');
+}
+
+// From a line's end, past its break: CR LF, CR or LF.
+template <typename Unit>
+std::size_t SkipLineBreak(std::basic_string_view<Unit> text, std::size_t end) {
+  if (end < text.size() && text[end] == '\r') ++end;
+  if (end < text.size() && text[end] == '\n') ++end;
+  return end;
+}
+
 // The position just past the line break that ends the line at `pos` (the end
 // of the text when that line has none), as LineReader cuts lines.
 template <typename Unit>
 std::size_t EndOfLine(std::basic_string_view<Unit> text, std::size_t pos) {
-  std::size_t end = scan::FindEither<Unit>(text, pos, '\r', '\n');
-  if (end < text.size() && text[end] == '\r') ++end;
-  if (end < text.size() && text[end] == '\n') ++end;
-  return end;
+  return SkipLineBreak(text, FindLineBreak(text, pos));
 }
 
 // How many lines a LineReader finds in the text (what follows a NUL does not count).

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <future>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "background_job.h"
 
 namespace ap::cli {
 
@@ -167,11 +168,7 @@ void CheckUtf8(std::string_view bytes, std::size_t base) {
   };
   std::vector<std::future<void>> later;
   for (std::size_t k = 1; k < parts; ++k) {
-    try {
-      later.push_back(std::async(std::launch::async, checkPart, k));
-    } catch (const std::system_error&) {
-      later.push_back(std::async(std::launch::deferred, checkPart, k));  // no thread to be had
-    }
+    later.push_back(StartJob([&checkPart, k] { checkPart(k); }));
   }
   std::exception_ptr firstFault;
   try {

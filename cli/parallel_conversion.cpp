@@ -7,10 +7,10 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "background_job.h"
 #include "core/result_file.h"
 #include "core/text_split.h"
 #include "core/utf8.h"
@@ -163,17 +163,6 @@ struct Stretch {
 
 using StretchJob = std::future<std::unique_ptr<Stretch>>;
 
-template <typename Job>
-StretchJob Start(bool inParallel, Job job) {
-  if (inParallel) {
-    try {
-      return std::async(std::launch::async, job);
-    } catch (const std::system_error&) {
-      // No thread to be had (too little memory for its stack): convert here.
-    }
-  }
-  return std::async(std::launch::deferred, job);
-}
 
 // The input is cut into stretches of whole lines in its own units (UTF-16
 // units, or bytes of an encoding whose CR, LF and NUL are single bytes);
@@ -214,11 +203,11 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
     while (pos < input.size() && jobs.size() < inFlight) {
       const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
       const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
-      jobs.push_back(Start(inParallel, [&, stretch, pos, linesBefore, index = started] {
+      jobs.push_back(StartJob([&, stretch, pos, linesBefore, index = started] {
         Text buffer;
         return std::make_unique<Stretch>(converter, decode(stretch, pos, buffer), linesBefore, index, writer,
                                          settings.heldBytes);
-      }));
+      }, inParallel));
       ++started;
       linesBefore += static_cast<std::int64_t>(CountLines(stretch));
       pos = end;

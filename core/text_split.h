@@ -16,7 +16,6 @@ class LineReader {
  public:
   explicit LineReader(TextView text) : text_(BeforeFirstNul(text)) {}
   bool Next(TextView& line);
-  TextView Rest() const { return text_.substr(pos_); }  // the lines not read yet
 
  private:
   TextView text_;

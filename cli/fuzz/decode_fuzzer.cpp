@@ -3,20 +3,15 @@
 // back to the same bytes. Checking first finds the same fault, and a byte
 // encoding decoded in pieces cut after a line feed gives the same text.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "cli/input_decoding.h"
+#include "core/fuzz/fuzz_input.h"
 #include "core/utf8.h"
 
 using namespace ap;
 using namespace ap::cli;
-
-namespace {
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-}  // namespace
+using fuzz::Require;
 
 // The offset of the fault that checking finds, or -1.
 long long CheckedFault(std::string_view bytes, Encoding assumed) {
@@ -44,21 +39,21 @@ Text DecodedInPieces(std::string_view bytes, Encoding assumed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Told by the bytes themselves, not by the code under test.
+  const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
   for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp1251, Encoding::Utf16Le}) {
     const long long checked = CheckedFault(bytes, encoding);
     try {
       const Text text = DecodeInput(bytes, encoding);
       Require(checked == -1);
       if (IsByteEncoding(DetectEncoding(bytes, encoding).encoding)) Require(DecodedInPieces(bytes, encoding) == text);
-      const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
       if (!marked && encoding == Encoding::Cp1251) Require(text.size() == size);
       if (!marked && encoding == Encoding::Utf8) Require(ToUtf8(text) == bytes);  // strict: only valid input passes
       if (bytes.starts_with("\xEF\xBB\xBF")) Require(ToUtf8(text) == bytes.substr(3));
     } catch (const DecodeError& error) {
       Require(checked == static_cast<long long>(error.offset()));
       Require(error.offset() < size);
-      Require(encoding != Encoding::Cp1251 || bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-              bytes.starts_with("\xFE\xFF"));
+      Require(encoding != Encoding::Cp1251 || marked);  // every byte is a cp1251 character
     }
   }
   return 0;

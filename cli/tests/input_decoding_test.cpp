@@ -81,24 +81,24 @@ TEST(DecodeInput, RejectsMalformedUtf8AtTheOffendingByte) {
   }
 }
 
-// The fault that CheckDecodable finds, as "offset: message", or "" for none.
-std::string CheckFault(std::string_view bytes, Encoding assumed) {
-  const InputEncoding input = DetectEncoding(bytes, assumed);
+// The fault that `run` throws, as "offset: message", or "" for none.
+template <typename Run>
+std::string FaultOf(const Run& run) {
   try {
-    CheckDecodable(bytes.substr(input.markSize), input.encoding, input.markSize);
+    run();
     return "";
   } catch (const DecodeError& e) {
     return std::to_string(e.offset()) + ": " + e.what();
   }
 }
 
+std::string CheckFault(std::string_view bytes, Encoding assumed) {
+  const InputEncoding input = DetectEncoding(bytes, assumed);
+  return FaultOf([&] { CheckDecodable(bytes.substr(input.markSize), input.encoding, input.markSize); });
+}
+
 std::string DecodeFault(std::string_view bytes, Encoding assumed) {
-  try {
-    DecodeInput(bytes, assumed);
-    return "";
-  } catch (const DecodeError& e) {
-    return std::to_string(e.offset()) + ": " + e.what();
-  }
+  return FaultOf([&] { DecodeInput(bytes, assumed); });
 }
 
 TEST(CheckDecodable, FindsTheFaultThatDecodingFinds) {

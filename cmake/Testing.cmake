@@ -17,7 +17,11 @@ include(GoogleTest)
 if(CMAKE_CROSSCOMPILING)
   # A Wine prefix of this build tree's own, made once by the first test that runs.
   set(AP_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  # Wine maps file names to the Unix side through the locale, so it runs under
+  # a UTF-8 one whatever the caller's: C.UTF-8 is built into Debian's C
+  # library and exists even on a minimal system.
   set(AP_TEST_ENVIRONMENT
+      LC_ALL=C.UTF-8
       WINEPREFIX=${AP_WINEPREFIX}
       WINEDEBUG=-all
       "WINEDLLOVERRIDES=mscoree,mshtml=")

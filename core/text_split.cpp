@@ -31,24 +31,26 @@ std::size_t FindInText(TextView& text, std::size_t from, char16_t c) {
 
 }  // namespace
 
-// At an opening quote: returns the field's content and leaves pos after the
-// closing quote, or at the end when the quote is never closed.
-TextView FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos) {
+// At an opening quote: when the quote that closes it (one not doubled) is
+// followed by the delimiter or the end, returns true with the field's content
+// and leaves pos after the closing quote. Otherwise the field is no quoted
+// field (text follows its closing quote, or none comes) and pos is unchanged.
+bool FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos, char16_t delimiter, TextView& field) {
   const std::size_t start = pos + 1;
-  std::size_t end = text.size();
   bool hasPairs = false;
-  for (std::size_t q = FindInText(text, start, kQuote); q < text.size(); q = FindInText(text, q + 2, kQuote)) {
-    if (q + 1 < text.size() && text[q + 1] == kQuote) {
-      hasPairs = true;
-      continue;
-    }
-    end = q;
-    break;
+  std::size_t end = FindInText(text, start, kQuote);
+  for (; end < text.size() && end + 1 < text.size() && text[end + 1] == kQuote; end = FindInText(text, end + 2, kQuote)) {
+    hasPairs = true;
   }
-  end = std::min(end, text.size());
-  pos = end < text.size() ? end + 1 : end;
+  if (end >= text.size()) return false;  // never closed
+  const std::size_t after = end + 1;
+  if (after < text.size() && text[after] != delimiter && text[after] != kNul) return false;
+  pos = after;
   const TextView content = text.substr(start, end - start);
-  if (!hasPairs) return content;
+  if (!hasPairs) {
+    field = content;
+    return true;
+  }
 
   // Every quote inside the content is the first of a pair: keep one of each.
   const std::size_t first = unquoted_.size();
@@ -56,7 +58,8 @@ TextView FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos) {
     unquoted_.push_back(content[i]);
     if (content[i] == kQuote) ++i;
   }
-  return TextView(unquoted_.data() + first, unquoted_.size() - first);
+  field = TextView(unquoted_.data() + first, unquoted_.size() - first);
+  return true;
 }
 
 // The scans that find delimiters and quotes also find the NUL that ends the
@@ -68,19 +71,20 @@ const std::vector<TextView>& FieldSplitter::Split(TextView text, char16_t delimi
 
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] != kNul) {
-    if (text[pos] == kQuote) {
-      fields_.push_back(ReadQuotedField(text, pos));
-    } else {
+    TextView field;
+    if (text[pos] != kQuote || !ReadQuotedField(text, pos, delimiter, field)) {
+      // An ordinary field: up to the next delimiter, quotes and all.
       const std::size_t end = FindInText(text, pos, delimiter);
-      fields_.push_back(text.substr(pos, end - pos));
+      field = text.substr(pos, end - pos);
       pos = end;
     }
+    fields_.push_back(field);
+    // Here pos is at a delimiter or at the end (a NUL, if any, ends the text).
     if (pos < text.size() && text[pos] == delimiter) {
       if (pos + 1 < text.size() && text[pos + 1] == kNul) text = text.substr(0, pos + 1);
       if (pos + 1 == text.size()) fields_.emplace_back();
       ++pos;
     }
-    // Otherwise a closing quote was followed by other text: it starts the next field.
   }
   return fields_;
 }

@@ -22,7 +22,11 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
-// Cuts text into fields at a delimiter, honouring double-quoted fields.
+// Cuts text into fields at a delimiter. A field that begins with a double
+// quote is a quoted field (enclosing quotes dropped, doubled quotes made one)
+// only when its closing quote is followed by the delimiter or the end of the
+// text; otherwise it is an ordinary field up to the next delimiter, its quotes
+// kept as content, so a stray quote never moves the cells after it.
 // The views point into the text or into this splitter's own buffer, and stay
 // valid until the next call of Split.
 class FieldSplitter {
@@ -30,7 +34,7 @@ class FieldSplitter {
   const std::vector<TextView>& Split(TextView text, char16_t delimiter);
 
  private:
-  TextView ReadQuotedField(TextView& text, std::size_t& pos);
+  bool ReadQuotedField(TextView& text, std::size_t& pos, char16_t delimiter, TextView& field);
 
   std::vector<TextView> fields_;
   std::vector<char16_t> unquoted_;  // reserved up front: never reallocates mid-split

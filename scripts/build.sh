@@ -12,5 +12,5 @@ case "$tree" in
   windows) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake) ;;
   *) echo "unknown build tree: $tree" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$tree" "${options[@]}" >/dev/null
+cmake -S . -B "build/$tree" --no-warn-unused-cli "${options[@]}" >/dev/null
 cmake --build "build/$tree" -j"$(nproc)"

@@ -11,7 +11,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(split_fuzzer phone_fuzzer table_fuzzer decode_fuzzer)
 
-scripts/install-deps.sh
+scripts/install-deps.sh fuzz
 
 CXX=clang++-14 CC=clang-14 cmake -S . -B build/fuzz -DAP_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}" | grep -v -E '^\[ *[0-9]+%\]' || true

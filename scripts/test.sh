@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds every tree and runs every test: natively (plain and under the
 # sanitizers), the fuzz targets for a bounded time, and the Windows programs
-# under Wine, with Xvfb as their display.
+# under Wine, with Xvfb as their display. Installs what is missing first
+# (apt-get: as root, or with sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh native windows fuzz
+# Wine maps file names through the locale: a UTF-8 one, whatever the caller's
+# (C.UTF-8 is built into Debian's C library).
+export LC_ALL=C.UTF-8
 
 jobs=$(nproc)
 for tree in native-asan native windows; do

@@ -4,19 +4,59 @@
 
 using namespace ap;
 
+namespace {
+
+// The text cut at every delimiter, as if quotes were ordinary characters.
+StringList FieldsIgnoringQuotes(TextView text, char16_t delimiter) {
+  text = BeforeFirstNul(text);
+  StringList fields;
+  if (text.empty()) return fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(delimiter, start);
+    fields.emplace_back(text.substr(start, end - start));
+    if (end == TextView::npos) return fields;
+    start = end + 1;
+  }
+}
+
+// True when some field of the quote-blind cut begins with a quote whose
+// closing quote (the first one not doubled) is followed by the delimiter or
+// the end of the text.
+bool HasCleanQuotedField(TextView text, char16_t delimiter) {
+  text = BeforeFirstNul(text);
+  for (std::size_t start = 0; start < text.size();) {
+    if (text[start] == kQuote) {
+      for (std::size_t i = start + 1; i < text.size(); ++i) {
+        if (text[i] != kQuote) continue;
+        if (i + 1 < text.size() && text[i + 1] == kQuote) {
+          ++i;
+          continue;
+        }
+        if (i + 1 == text.size() || text[i + 1] == delimiter) return true;
+        break;
+      }
+    }
+    const std::size_t end = text.find(delimiter, start);
+    if (end == TextView::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Text text = fuzz::TextFromBytes(data, size);
   StringList lines = SplitLines(text);
 
   for (const Text& line : lines) {
     fuzz::Require(line.find_first_of(std::u16string_view(u"\r\n\0", 3)) == Text::npos);
-    // A line without quotes and with k tabs has k + 1 cells.
-    const StringList cells = SplitFields(line, kTab);
-    if (!line.empty() && line.find(kQuote) == Text::npos) {
-      fuzz::Require(cells.size() == static_cast<std::size_t>(std::count(line.begin(), line.end(), kTab)) + 1);
-    }
     for (const char16_t delimiter : {kTab, kComma}) {
-      for (const Text& field : SplitFields(line, delimiter)) fuzz::Require(field.size() <= line.size());
+      const StringList fields = SplitFields(line, delimiter);
+      for (const Text& field : fields) fuzz::Require(field.size() <= line.size());
+      // Quotes matter only where a quoted field closes cleanly; elsewhere they
+      // are content, and a line with k delimiters has k + 1 fields.
+      if (!HasCleanQuotedField(line, delimiter)) fuzz::Require(fields == FieldsIgnoringQuotes(line, delimiter));
     }
   }
 

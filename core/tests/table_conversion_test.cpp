@@ -183,6 +183,21 @@ TEST(ProcessTable, QuotesAreDoubledInEveryFieldHeaderIncluded) {
                                u"{Q}x{Q}{Q}y{Q},{Q}79001112233{Q},{Q}{Q}{Q}q{Q}{Q}@x.ru{Q}"}));
 }
 
+TEST(ProcessTable, ACellThatOnlyBeginsWithAQuoteKeepsTheRowsCellsInPlace) {
+  // As a spreadsheet copies a company name: no quoting of its own around it.
+  const Conversion c = Convert({u"id{TAB}company{TAB}phone{TAB}email",
+                                u"5{TAB}{Q}Север{Q}{SP}ООО{TAB}8 900 000-00-01; +7 900 000-00-02{TAB}Info@Sever.RU",
+                                u"6{TAB}{Q}Север ООО{TAB}9000000003{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}id{Q},{Q}company{Q},{Q}phone{Q},{Q}email{Q}",
+                               u"{Q}5{Q},{Q}{Q}{Q}Север{Q}{Q}{SP}ООО{Q},{Q}79000000001{Q},{Q}info@sever.ru{Q}",
+                               u"{Q}5{Q},{Q}{Q}{Q}Север{Q}{Q}{SP}ООО{Q},{Q}79000000002{Q},{Q}info@sever.ru{Q}",
+                               u"{Q}6{Q},{Q}{Q}{Q}Север ООО{Q},{Q}79000000003{Q},{Q}a@b.ru{Q}"}));
+  EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 2", u"Найдена колонка email: позиция 3",
+                         u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2",
+                         u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1"},
+                        Totals(3, 0, 3, 2)));
+}
+
 TEST(ProcessTable, SemicolonInsideAQuotedValueBecomesACommaAndStaysInTheValue) {
   // The blank keeps the cell from being quoted as a whole; trimmed, it starts with a quote.
   const Conversion c = Convert({u"phone{TAB}email", u"{TAB}{SP}{Q}a;b@x.ru{Q};c@x.ru"});

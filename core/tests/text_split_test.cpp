@@ -73,24 +73,29 @@ TEST(SplitFields, WithTabFollowsTheQuotingRules) {
       {u"{Q}{Q}", {u""}},
       {u"{Q}{Q}{TAB}x", {u"", u"x"}},
       {u"{Q}{Q}{Q}{Q}", {u"{Q}"}},
-      {u"{Q}ab{Q}cd{TAB}x", {u"ab", u"cd", u"x"}},
-      {u"{Q}ab{Q}{SP}{TAB}x", {u"ab", u"{SP}", u"x"}},
+      {u"{Q}ab{Q}cd{TAB}x", {u"{Q}ab{Q}cd", u"x"}},  // text after the closing quote: no quoted field
+      {u"{Q}ab{Q}{SP}{TAB}x", {u"{Q}ab{Q}{SP}", u"x"}},
       {u"{Q}ab{Q}{TAB}", {u"ab", u""}},
       {u"x{TAB}{Q}ab{Q}", {u"x", u"ab"}},
       {u"a{Q}b{Q}{TAB}c", {u"a{Q}b{Q}", u"c"}},
       {u"{SP}{Q}a{Q}{TAB}c", {u"{SP}{Q}a{Q}", u"c"}},
-      {u"{Q}ab{TAB}cd", {u"ab{TAB}cd"}},
-      {u"{Q}ab", {u"ab"}},
-      {u"{Q}a{Q}{Q}", {u"a{Q}"}},
-      {u"{Q}", {u""}},
-      {u"{Q}a{Q}{Q}b{TAB}c", {u"a{Q}b{TAB}c"}},  // never closed: pairs still collapse
+      {u"{Q}ab{TAB}cd", {u"{Q}ab", u"cd"}},  // never closed: an ordinary field
+      {u"{Q}ab", {u"{Q}ab"}},
+      {u"{Q}a{Q}{Q}", {u"{Q}a{Q}{Q}"}},
+      {u"{Q}", {u"{Q}"}},
+      {u"{Q}a{Q}{Q}b{TAB}c", {u"{Q}a{Q}{Q}b", u"c"}},  // never closed: pairs stay as they are
+      {u"{Q}a{TAB}b{Q}x{TAB}c", {u"{Q}a", u"b{Q}x", u"c"}},
+      {u"{Q}a{Q}{SP}{Q}b{Q}{TAB}c", {u"{Q}a{Q}{SP}{Q}b{Q}", u"c"}},
+      {u"x{TAB}{Q}a{Q}b{TAB}{Q}c{Q}", {u"x", u"{Q}a{Q}b", u"c"}},
+      {u"{Q}Север{Q}{SP}ООО{TAB}8 900 000-00-01{TAB}a@b", {u"{Q}Север{Q}{SP}ООО", u"8 900 000-00-01", u"a@b"}},
       {u"{Q}a{Q}{Q}{Q}{Q}b{Q}{TAB}{Q}c{Q}{Q}{Q}", {u"a{Q}{Q}b", u"c{Q}"}},
       {u"a{TAB}b{NUL}{TAB}c", {u"a", u"b"}},
       {u"{NUL}a", {}},
       {u"a{TAB}{NUL}b", {u"a", u""}},
       {u"{Q}a{Q}{NUL}{TAB}b", {u"a"}},
-      {u"{Q}a{NUL}{Q}{TAB}b", {u"a"}},
-      {u"{Q}a{Q}{Q}b{NUL}{Q}", {u"a{Q}b"}},
+      {u"{Q}a{NUL}{Q}{TAB}b", {u"{Q}a"}},
+      {u"{Q}a{Q}{Q}b{NUL}{Q}", {u"{Q}a{Q}{Q}b"}},
+      {u"{Q}a{Q}{Q}b{Q}{NUL}x", {u"a{Q}b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitFields(Expand(c.text), kTab), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
@@ -105,6 +110,8 @@ TEST(SplitFields, WithCommaTreatsTabAsContent) {
       {u",", {u"", u""}},
       {u"a{TAB}b,c", {u"a{TAB}b", u"c"}},
       {u"{Q}a,b{Q},c", {u"a,b", u"c"}},
+      {u"{Q}a,b", {u"{Q}a", u"b"}},
+      {u"{Q}a{Q}b,c", {u"{Q}a{Q}b", u"c"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitFields(Expand(c.text), kComma), ExpandAll(c.parts)) << "text: " << ToUtf8(c.text);
@@ -168,7 +175,7 @@ TEST(ReadInputAreaText, SplitLinesGivesTheLinesBack) {
 TEST(TextSplitting, QuotedLineBreakFromASpreadsheetBecomesTwoLines) {
   const StringList lines = SplitLines(Expand(u"a{TAB}{Q}x{LF}y{Q}{TAB}b"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(SplitFields(lines[0], kTab), ExpandAll({u"a", u"x"}));
+  EXPECT_EQ(SplitFields(lines[0], kTab), ExpandAll({u"a", u"{Q}x"}));
   EXPECT_EQ(SplitFields(lines[1], kTab), ExpandAll({u"y{Q}", u"b"}));
 }
 

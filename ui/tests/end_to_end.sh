@@ -14,7 +14,7 @@ rm -rf "$work"
 folder="$work/folder with blanks"
 mkdir -p "$folder"
 cp "$bin/AudiencePrep.exe" "$folder/"
-winpath() { echo "Z:$1" | sed 's|/|\\|g'; }
+source "$(dirname "$0")/../../scripts/lib/window-driver.sh"
 
 pids=()
 cleanup() {
@@ -25,10 +25,6 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.3; done
-}
 results() { find "$folder" -name 'result*.csv' | sort; }
 result_count() { results | wc -l; }
 has_results() { [ "$(result_count)" -ge "$1" ]; }
@@ -38,25 +34,16 @@ pids+=($!)
 sleep 1
 wine "$folder/AudiencePrep.exe" &
 pids+=($!)
-wait_for 60 xdotool search --name 'audience.yandex.ru' || fail "the window did not appear"
-window=$(xdotool search --name 'audience.yandex.ru' | head -1)
+find_main_window || fail "the window did not appear"
 
-# The client area sits inside the frame that Wine draws: borders alike on
-# three sides, the caption on top.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 763) / 2 ))
-left=$(( X + border ))
-top=$(( Y + HEIGHT - 558 - border ))
-click() { xdotool windowraise "$window"; sleep 0.3; xdotool mousemove $((left + $1)) $((top + $2)) click 1; sleep 0.5; }
-
-click 300 150                 # the input area: selects all of it
+click_at 300 150              # the input area: selects all of it
 xdotool key ctrl+v            # rewrites the clipboard as plain text, then pastes
 sleep 1
-click 188 381                 # Button1
+click_button1                 # Button1
 wait_for 30 has_results 1 || fail "Button1 saved no file"
 sleep 1.2                     # the next run reads another tick count
 # Notepad now covers the window: each click raises the window first.
-click 562 381                 # Button2: the clipboard, now plain text
+click_button2                 # Button2: the clipboard, now plain text
 wait_for 30 has_results 2 || fail "Button2 saved no file"
 
 mapfile -t files < <(results)

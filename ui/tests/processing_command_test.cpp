@@ -73,6 +73,26 @@ TEST_F(WindowTest, Button2ConvertsTheClipboardAndLeavesTheInputAreaAlone) {
   EXPECT_NE(FileBytes(ResultPath(tick_)).find("79001112244"), std::string::npos);
 }
 
+// What a Windows program reads from the clipboard after a copy out of LibreOffice
+// Calc: company names that begin with a quote, a line break in a cell turned
+// into a blank, empty cells. Both buttons make the converter's bytes of it.
+TEST_F(WindowTest, ASpreadsheetCopyLosesNoCustomerAndMatchesTheConverter) {
+  const Text copy = PathFromEnvironment("AP_TEST_SPREADSHEET_COPY");
+  const Text expected = PathFromEnvironment("AP_TEST_SPREADSHEET_RESULT");
+  if (copy.empty() || expected.empty()) GTEST_SKIP() << "the test run gave no spreadsheet copy";
+  const Text table = FromUtf8(FileBytes(copy));
+  ASSERT_NE(table.find(u"\"Север\" ООО"), Text::npos);
+
+  PutTextOnClipboard(table);
+  Click(form().Button2);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(expected));
+  ++tick_;
+  SetInput(table);
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(expected));
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(WindowTest, AnEmptyInputStillSavesAnEmptyFile) {
   PutOnClipboard({});
   Click(form().Button2);

@@ -4,6 +4,7 @@
 //   ui_test_helper offer-text FILE        (UTF-8 text; also offers a rich-text copy)
 //   ui_test_helper print-folder FILE      (writes ExecutableFolder() as UTF-8)
 //   ui_test_helper read-log FILE          (writes the log area of the running TForm1 as UTF-8)
+//   ui_test_helper save-clipboard FILE    (writes the clipboard's Unicode text as UTF-8, as a program reads it)
 #include <windows.h>
 
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <string>
 
 #include "core/utf8.h"
+#include "ui/app_error.h"
 #include "ui/result_file_io.h"
+#include "ui/uMain.h"
 #include "ui/wide_text.h"
 #include "ui/win32_handles.h"
 
@@ -103,6 +106,16 @@ int ReadLog(const wchar_t* file) {
   return 0;
 }
 
+int SaveClipboard(const wchar_t* file) {
+  try {
+    std::ofstream(file, std::ios::binary) << ToUtf8(ReadClipboardText(MakeWindow()));
+    return 0;
+  } catch (const AppError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 3;
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -111,6 +124,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"offer-text" && argc == 3) return OfferText(argv[2]);
   if (mode == L"print-folder" && argc == 3) return PrintFolder(argv[2]);
   if (mode == L"read-log" && argc == 3) return ReadLog(argv[2]);
-  std::fputs("usage: ui_test_helper hold-clipboard READY RELEASE | offer-text FILE | print-folder FILE | read-log FILE\n", stderr);
+  if (mode == L"save-clipboard" && argc == 3) return SaveClipboard(argv[2]);
+  std::fputs("usage: ui_test_helper hold-clipboard READY RELEASE | offer-text FILE | print-folder FILE | read-log FILE | save-clipboard FILE\n", stderr);
   return 2;
 }

@@ -115,14 +115,29 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(base.c_str());
 }
 
-// A folder that the test run prepared from an environment variable, in the
-// backslash form the program shows; empty when the run could not prepare it.
-inline Text PreparedFolder(const char* variable, const char16_t* marker) {
+inline Text FromUtf8(std::string_view utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return ToText(wide);
+}
+
+// A path that the test run gives in an environment variable, in the backslash
+// form the program shows; empty when the run gives none.
+inline Text PathFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
   if (value == nullptr) return {};
-  const std::string utf8 = value;
-  Text folder = ToText(std::wstring(utf8.begin(), utf8.end())) + u"\\";
-  std::replace(folder.begin(), folder.end(), u'/', u'\\');
+  Text path = FromUtf8(value);
+  std::replace(path.begin(), path.end(), u'/', u'\\');
+  return path;
+}
+
+// A folder that the test run prepared, named by an environment variable;
+// empty when the run could not prepare it.
+inline Text PreparedFolder(const char* variable, const char16_t* marker) {
+  const Text path = PathFromEnvironment(variable);
+  if (path.empty()) return {};
+  const Text folder = path + u"\\";
   if (GetFileAttributesW(WidePtr(folder + marker)) == INVALID_FILE_ATTRIBUTES) return {};
   return folder;
 }

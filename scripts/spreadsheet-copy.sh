@@ -13,7 +13,9 @@ scripts/build.sh windows >/dev/null
 export LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 scripts/make-wine-prefix.sh --for-tests
 profile=$(mktemp -d)
-trap 'rm -rf "$profile"' EXIT
+# LibreOffice leaves a lock file beside a document it did not close itself.
+lock="$(dirname "$sheet")/.~lock.$(basename "$sheet")#"
+trap 'rm -rf "$profile" "$lock"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   source scripts/lib/window-driver.sh

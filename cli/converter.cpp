@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "input_decoding.h"
-#include "parallel_conversion.h"
+#include "core/parallel_conversion.h"
 
 namespace ap::cli {
 
@@ -125,7 +125,13 @@ CheckedInput ReadInput(const Options& options, Console& console) {
 // An input in a byte encoding is decoded a stretch at a time, never in full.
 ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log) {
   const auto [encoding, markSize] = input.encoding;
-  if (IsByteEncoding(encoding)) return ConvertTable(input.body(), encoding, markSize, file, log);
+  if (IsByteEncoding(encoding)) {
+    const auto decode = [encoding, markSize](std::string_view stretch, std::size_t offset, Text& buffer) {
+      DecodeBytes(stretch, encoding, markSize + offset, buffer);
+      return TextView(buffer);
+    };
+    return ConvertTable(input.body(), decode, file, log);
+  }
   Text text;
   DecodeBytes(input.body(), encoding, markSize, text);
   return ConvertTable(text, file, log);

@@ -7,20 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/byte_sink.h"
+
 namespace ap::cli {
 
 // A failure to read or write; the message names the file and the cause.
 class IoError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-class ByteSink {
- public:
-  virtual void Write(std::string_view bytes) = 0;  // throws IoError
-
- protected:
-  ~ByteSink() = default;
 };
 
 std::string ReadWholeFile(const std::string& path);

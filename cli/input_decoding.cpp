@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "background_job.h"
+#include "core/background_job.h"
 
 namespace ap::cli {
 

@@ -1,9 +1,14 @@
 #include "result_file.h"
 
 #include "text_format.h"
-#include "utf8.h"
 
 namespace ap {
+
+namespace {
+
+constexpr std::string_view kRowEnd = "\r\n";
+
+}  // namespace
 
 Text ResultFileName(std::uint32_t tickCount) {
   return Concat(u"result", static_cast<std::int32_t>(tickCount), u".csv");
@@ -14,19 +19,60 @@ Text FolderOfPath(TextView path) {
   return Text(cut == TextView::npos ? TextView() : path.substr(0, cut + 1));
 }
 
-void AppendResultRow(TextView row, std::string& out) {
-  AppendUtf8(row, out);
-  out += "\r\n";
+void ResultWriter::AddRow(TextView row, ByteBuffer& out) {
+  out.AppendUtf8(row);
+  out.Append(kRowEnd);
+}
+
+void ResultWriter::AddPiece(TextView text) {
+  pieces_.AppendUtf8(text);
+  pieceEnds_.push_back(pieces_.size());
+}
+
+std::string_view ResultWriter::Piece(std::size_t k) const {
+  const std::size_t start = k == 0 ? 0 : pieceEnds_[k - 1];
+  return pieces_.view().substr(start, pieceEnds_[k] - start);
+}
+
+void ResultWriter::AddRows(const RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow) {
+  pieces_.clear();
+  pieceEnds_.clear();
+  for (const TextView text : {block.before, block.between, block.after}) AddPiece(text);
+  for (const auto* values : {&block.phones, &block.emails}) {
+    for (const TextView value : *values) {
+      quoted_.clear();
+      AppendQuotedField(quoted_, value);
+      AddPiece(quoted_);
+    }
+  }
+  // Views into the pieces only once they are all encoded: the buffer may move while it grows.
+  const std::size_t firstPhone = 3, firstEmail = firstPhone + block.phones.size();
+  phones_.clear();
+  emails_.clear();
+  for (std::size_t k = firstPhone; k < firstEmail; ++k) phones_.push_back(Piece(k));
+  for (std::size_t k = firstEmail; k < pieceEnds_.size(); ++k) emails_.push_back(Piece(k));
+
+  const std::string_view before = Piece(0), between = Piece(1), after = Piece(2);
+  ForEachRow(std::span<const std::string_view>(phones_), std::span<const std::string_view>(emails_), block.phoneFirst,
+             [&](std::string_view first, std::string_view second) {
+               const std::string_view row[] = {before, first, between, second, after, kRowEnd};
+               std::size_t size = 0;
+               for (const std::string_view piece : row) size += piece.size();
+               char* at = out.Extend(size);
+               for (const std::string_view piece : row) at = std::copy(piece.begin(), piece.end(), at);
+               if (afterRow) afterRow();
+             });
 }
 
 std::string EncodeResultFile(const StringList& rows) {
   std::size_t estimate = kUtf8Bom.size();
-  for (const Text& row : rows) estimate += row.size() + 2;
-  std::string bytes;
-  bytes.reserve(estimate);
-  bytes += kUtf8Bom;
-  for (const Text& row : rows) AppendResultRow(row, bytes);
-  return bytes;
+  for (const Text& row : rows) estimate += row.size() + kRowEnd.size();
+  ByteBuffer bytes;
+  bytes.Reserve(estimate);
+  ResultWriter::AppendMark(bytes);
+  ResultWriter writer;
+  for (const Text& row : rows) writer.AddRow(row, bytes);
+  return std::string(bytes.view());
 }
 
 }  // namespace ap

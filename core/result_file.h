@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "table_conversion.h"
 #include "text.h"
+#include "utf8.h"
 
 namespace ap {
 
@@ -17,10 +21,31 @@ Text ResultFileName(std::uint32_t tickCount);
 // The path up to and including its last backslash or colon; empty when it has neither.
 Text FolderOfPath(TextView path);
 
-// One row of the file: its text in UTF-8, then CR LF.
-void AppendResultRow(TextView row, std::string& out);
+// The one writer of the result file's bytes, for both front ends: the UTF-8
+// byte order mark, then every row in UTF-8 followed by CR LF; the rows of a
+// source row are expanded phone by e-mail in the order of the columns.
+class ResultWriter {
+ public:
+  static void AppendMark(ByteBuffer& out) { out.Append(kUtf8Bom); }
+  // A row whose fields are written out already, as the header row is.
+  void AddRow(TextView row, ByteBuffer& out);
+  // The rows of one source row: each text is encoded once, and the rows are
+  // made of copies of the encoded pieces. `afterRow`, if given, is called
+  // after each row, so that a block of millions of rows can be written out
+  // as it grows.
+  void AddRows(const RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow = {});
 
-// The whole file: the UTF-8 byte order mark, then every row.
+ private:
+  void AddPiece(TextView text);
+  std::string_view Piece(std::size_t k) const;
+
+  ByteBuffer pieces_;
+  std::vector<std::size_t> pieceEnds_;
+  std::vector<std::string_view> phones_, emails_;
+  Text quoted_;
+};
+
+// The whole file of a list of rows, as ProcessTable gives them.
 std::string EncodeResultFile(const StringList& rows);
 
 }  // namespace ap

@@ -1,6 +1,7 @@
 #include "table_conversion.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "text_format.h"
 
@@ -45,16 +46,23 @@ class ListOutput final : public ConversionOutput {
 
 void ConversionOutput::AddRows(const RowBlock& block) {
   Text row;
-  for (const TextView phone : block.phones) {
-    for (const TextView email : block.emails) {
-      row.assign(block.before);
-      row += block.phoneFirst ? phone : email;
-      row += block.between;
-      row += block.phoneFirst ? email : phone;
-      row += block.after;
-      AddRow(row);
-    }
-  }
+  const auto quote = [](TextView value) {
+    Text quoted;
+    AppendQuotedField(quoted, value);
+    return quoted;
+  };
+  std::vector<Text> phones, emails;
+  std::transform(block.phones.begin(), block.phones.end(), std::back_inserter(phones), quote);
+  std::transform(block.emails.begin(), block.emails.end(), std::back_inserter(emails), quote);
+  ForEachRow(std::span<const Text>(phones), std::span<const Text>(emails), block.phoneFirst,
+             [&](const Text& first, const Text& second) {
+               row.assign(block.before);
+               row += first;
+               row += block.between;
+               row += second;
+               row += block.after;
+               AddRow(row);
+             });
 }
 
 void AppendQuotedField(Text& row, TextView field) {
@@ -182,49 +190,33 @@ void TableConverter::CollectEmails(TextView cell) {
   std::reverse(emails_.begin(), emails_.end());
 }
 
+// Appends the cells [from, to) quoted, each after or before a comma.
+void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to,
+                                bool commaFirst) {
+  for (std::size_t k = from; k < to; ++k) {
+    if (commaFirst) out += kComma;
+    AppendQuotedField(out, cells[k]);
+    if (!commaFirst) out += kComma;
+  }
+}
+
 // Each result row differs from its siblings only in the phone and e-mail fields,
 // so the quoted text around them is built once per source row.
 void TableConverter::WriteRows(const std::vector<TextView>& cells) {
   const auto first = static_cast<std::size_t>(std::min(phoneColumn_, emailColumn_));
   const auto second = static_cast<std::size_t>(std::max(phoneColumn_, emailColumn_));
-
   before_.clear();
-  for (std::size_t k = 0; k < first; ++k) {
-    AppendQuotedField(before_, cells[k]);
-    before_ += kComma;
-  }
+  QuoteCells(before_, cells, 0, first, false);
   between_.assign(1, kComma);
-  for (std::size_t k = first + 1; k < second; ++k) {
-    AppendQuotedField(between_, cells[k]);
-    between_ += kComma;
-  }
+  QuoteCells(between_, cells, first + 1, second, false);
   after_.clear();
-  for (std::size_t k = second + 1; k < cells.size(); ++k) {
-    after_ += kComma;
-    AppendQuotedField(after_, cells[k]);
-  }
+  QuoteCells(after_, cells, second + 1, cells.size(), true);
 
-  // The quoted values go into one buffer; views into it are taken once it is complete.
-  quotedValues_.clear();
-  valueStarts_.clear();
-  for (const auto* values : {&phones_, &emails_}) {
-    for (const TextView value : *values) {
-      valueStarts_.push_back(quotedValues_.size());
-      AppendQuotedField(quotedValues_, value);
-    }
-  }
-  valueStarts_.push_back(quotedValues_.size());
-  quotedViews_.clear();
-  for (std::size_t k = 0; k + 1 < valueStarts_.size(); ++k) {
-    quotedViews_.push_back(TextView(quotedValues_).substr(valueStarts_[k], valueStarts_[k + 1] - valueStarts_[k]));
-  }
-
-  const std::span<const TextView> quoted(quotedViews_);
   output_.AddRows(RowBlock{.before = before_,
                            .between = between_,
                            .after = after_,
-                           .phones = quoted.first(phones_.size()),
-                           .emails = quoted.subspan(phones_.size()),
+                           .phones = phones_,
+                           .emails = emails_,
                            .phoneFirst = phoneColumn_ < emailColumn_});
   summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
 }

@@ -14,12 +14,29 @@ namespace ap {
 
 // The result rows of one source row: for each phone, for each e-mail, the row
 // before + phone + between + email + after (email first when its column is).
-// The values are quoted fields; the fixed texts hold the other cells and commas.
+// The fixed texts hold the other cells, quoted, and the commas; the values
+// are as they go into the file, not yet quoted.
 struct RowBlock {
   TextView before, between, after;
   std::span<const TextView> phones, emails;
   bool phoneFirst = true;
 };
+
+// Calls emit(first, second) once for each result row of a block, in the order
+// of the file: phones outer, e-mails inner; `first` is the value whose column
+// comes first. `phones` and `emails` are the block's values in any form.
+template <typename Value, typename Emit>
+void ForEachRow(std::span<const Value> phones, std::span<const Value> emails, bool phoneFirst, Emit&& emit) {
+  for (const Value& phone : phones) {
+    for (const Value& email : emails) {
+      if (phoneFirst) {
+        emit(phone, email);
+      } else {
+        emit(email, phone);
+      }
+    }
+  }
+}
 
 // Where the converter hands its result rows and log lines, as it makes them.
 class ConversionOutput {
@@ -63,6 +80,7 @@ class TableConverter {
   void CollectPhones(TextView cell);
   void CollectEmails(TextView cell);
   void WriteRows(const std::vector<TextView>& cells);
+  void QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to, bool commaFirst);
   template <typename... Pieces>
   void Log(const Pieces&... pieces);
 
@@ -77,9 +95,6 @@ class TableConverter {
   Text phoneCell_, emailCell_;
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;
-  Text quotedValues_;
-  std::vector<std::size_t> valueStarts_;
-  std::vector<TextView> quotedViews_;
   Text before_, between_, after_, row_, logLine_;
 };
 

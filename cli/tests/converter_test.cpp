@@ -115,6 +115,19 @@ TEST_F(ConverterTest, ConvertsStandardInputToStandardOutputWithTheLogOnStandardE
   EXPECT_EQ(again.out.text, kResult);
 }
 
+TEST_F(ConverterTest, KeepsTheColumnsInTheirOrderWhenEmailComesBeforePhone) {
+  console_.input = ToUtf8(u"email\tИмя\tphone\tГород\r\n"
+                          u"A@x.ru, b@x.ru\tАнна\t9000000001; 8 900 000-00-02\tМосква\r\n"
+                          u"\tБорис\t9000000003\tКазань\r\n");
+  EXPECT_EQ(Run({}), kConverted);
+  EXPECT_EQ(console_.out.text, kBom + ToUtf8(u"\"email\",\"Имя\",\"phone\",\"Город\"\r\n"
+                                              u"\"a@x.ru\",\"Анна\",\"79000000001\",\"Москва\"\r\n"
+                                              u"\"b@x.ru\",\"Анна\",\"79000000001\",\"Москва\"\r\n"
+                                              u"\"a@x.ru\",\"Анна\",\"79000000002\",\"Москва\"\r\n"
+                                              u"\"b@x.ru\",\"Анна\",\"79000000002\",\"Москва\"\r\n"
+                                              u"\"\",\"Борис\",\"79000000003\",\"Казань\"\r\n"));
+}
+
 TEST_F(ConverterTest, ReadsEveryEncodingToTheSameResult) {
   const struct {
     std::string bytes;

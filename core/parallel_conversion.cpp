@@ -7,15 +7,16 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "background_job.h"
-#include "core/result_file.h"
-#include "core/text_split.h"
-#include "core/utf8.h"
+#include "result_file.h"
+#include "text_split.h"
+#include "utf8.h"
 
-namespace ap::cli {
+namespace ap {
 
 namespace {
 
@@ -24,38 +25,20 @@ namespace {
 // millions of result rows, more than memory may hold.
 class EncodedOutput final : public ConversionOutput {
  public:
+  EncodedOutput() = default;
+  EncodedOutput(const EncodedOutput&) = delete;  // checkFull_ knows this object
+  EncodedOutput& operator=(const EncodedOutput&) = delete;
+
   std::size_t heldBytes = 0;
   std::function<void(EncodedOutput&)> onFull;
 
   void AddRow(TextView row) override {
-    rows_.AppendUtf8(row);
-    rows_.Append("\r\n");
+    writer_.AddRow(row, rows_);
     CheckFull();
   }
 
-  // Each text of the block is encoded once; the rows are copies of the pieces.
   void AddRows(const RowBlock& block) override {
-    pieces_.clear();
-    pieceEnds_.clear();
-    for (const TextView text : {block.before, block.between, block.after}) Encode(text);
-    for (const TextView phone : block.phones) Encode(phone);
-    for (const TextView email : block.emails) Encode(email);
-
-    const std::string_view before = Piece(0), between = Piece(1), after = Piece(2);
-    const std::size_t firstEmail = 3 + block.phones.size();
-    for (std::size_t p = 0; p < block.phones.size(); ++p) {
-      const std::string_view phone = Piece(3 + p);
-      for (std::size_t e = 0; e < block.emails.size(); ++e) {
-        const std::string_view email = Piece(firstEmail + e);
-        const std::string_view row[] = {before, block.phoneFirst ? phone : email, between,
-                                        block.phoneFirst ? email : phone, after, "\r\n"};
-        std::size_t size = 0;
-        for (const std::string_view piece : row) size += piece.size();
-        char* at = rows_.Extend(size);
-        for (const std::string_view piece : row) at = std::copy(piece.begin(), piece.end(), at);
-        CheckFull();
-      }
-    }
+    writer_.AddRows(block, rows_, checkFull_);
   }
 
   void AddLogLine(TextView line) override {
@@ -78,17 +61,9 @@ class EncodedOutput final : public ConversionOutput {
     if (buffer.size() > 0) sink.Write(buffer.view());
     buffer.clear();
   }
-  void Encode(TextView text) {
-    pieces_.AppendUtf8(text);
-    pieceEnds_.push_back(pieces_.size());
-  }
-  std::string_view Piece(std::size_t k) const {
-    const std::size_t start = k == 0 ? 0 : pieceEnds_[k - 1];
-    return pieces_.view().substr(start, pieceEnds_[k] - start);
-  }
-
-  ByteBuffer rows_, log_, pieces_;
-  std::vector<std::size_t> pieceEnds_;
+  ResultWriter writer_;
+  ByteBuffer rows_, log_;
+  const std::function<void()> checkFull_ = [this] { CheckFull(); };
 };
 
 // Writes the stretches' bytes in stretch order, the header's with the first.
@@ -128,9 +103,10 @@ class OrderedWriter {
     turnChanged_.notify_all();
   }
 
-  // Thrown to a stretch whose turn will never come.
-  struct Abandoned : IoError {
-    Abandoned() : IoError("the conversion was abandoned") {}
+  // Thrown to a stretch whose turn will never come; the run's own failure
+  // reaches the caller instead.
+  struct Abandoned : std::runtime_error {
+    Abandoned() : std::runtime_error("the conversion was abandoned") {}
   };
 
  private:
@@ -173,7 +149,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
 
   EncodedOutput head;
-  head.rows().Append(kUtf8Bom);
+  ResultWriter::AppendMark(head.rows());
   TableConverter converter(head);
   const std::size_t headerEnd = EndOfLine(input, 0);
   {
@@ -230,13 +206,9 @@ ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, con
   return ConvertStretches(text, asItIs, rows, log, settings);
 }
 
-ConversionSummary ConvertTable(std::string_view bytes, Encoding encoding, std::size_t base, ByteSink& rows,
-                               ByteSink& log, const ParallelSettings& settings) {
-  auto decode = [encoding, base](std::string_view stretch, std::size_t offset, Text& buffer) {
-    DecodeBytes(stretch, encoding, base + offset, buffer);
-    return TextView(buffer);
-  };
+ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
+                               const ParallelSettings& settings) {
   return ConvertStretches(bytes, decode, rows, log, settings);
 }
 
-}  // namespace ap::cli
+}  // namespace ap

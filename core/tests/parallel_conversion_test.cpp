@@ -1,4 +1,4 @@
-#include "cli/parallel_conversion.h"
+#include "core/parallel_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,19 @@
 #include "core/text_split.h"
 #include "core/utf8.h"
 
-namespace ap::cli {
+namespace ap {
 namespace {
 
 using namespace std::string_view_literals;
 
+struct NoSpaceLeft : std::runtime_error {
+  NoSpaceLeft() : std::runtime_error("no space left") {}
+};
+
 class StringSink final : public ByteSink {
  public:
   void Write(std::string_view bytes) override {
-    if (text.size() + bytes.size() > limit) throw IoError("no space left");
+    if (text.size() + bytes.size() > limit) throw NoSpaceLeft();
     text += bytes;
   }
   std::string text;
@@ -122,7 +126,7 @@ TEST(ConvertTable, AFailingWriteOutOfTurnStopsTheRunWithoutWaitingForever) {
   for (const std::size_t limit : {std::size_t{10}, std::size_t{100000}, std::size_t{400000}}) {
     StringSink rows, log;
     rows.limit = limit;
-    EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 4, .heldBytes = 4096}), IoError);
+    EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 4, .heldBytes = 4096}), NoSpaceLeft);
     EXPECT_LE(rows.text.size(), limit);
   }
 }
@@ -142,9 +146,9 @@ TEST(ConvertTable, AFailingWriteStopsTheRunWhileStretchesAreInFlight) {
   const Text table = MixedTable(1500);
   StringSink rows, log;
   rows.limit = 50000;
-  EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), IoError);
+  EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), NoSpaceLeft);
   EXPECT_LE(rows.text.size(), rows.limit);
 }
 
 }  // namespace
-}  // namespace ap::cli
+}  // namespace ap

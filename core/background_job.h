@@ -1,11 +1,11 @@
-// Work handed to another thread, for the converter's use of every core.
+// Work handed to another thread, for a conversion on every core.
 #pragma once
 
 #include <future>
 #include <system_error>
 #include <type_traits>
 
-namespace ap::cli {
+namespace ap {
 
 // Starts `job` on a thread of its own when `inParallel` and a thread can be
 // had (its stack may not fit in the memory left); otherwise the job runs
@@ -22,4 +22,4 @@ std::future<std::invoke_result_t<Job&>> StartJob(const Job& job, bool inParallel
   return std::async(std::launch::deferred, job);
 }
 
-}  // namespace ap::cli
+}  // namespace ap

@@ -1,0 +1,39 @@
+// Converts a whole table into the bytes of the result file and of the log,
+// using every core: the table is cut into stretches of whole lines that are
+// converted side by side and written in order, so the bytes are those of one
+// converter going through the table line by line. Both front ends convert
+// this way.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "byte_sink.h"
+#include "table_conversion.h"
+
+namespace ap {
+
+struct ParallelSettings {
+  std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a line's end
+  unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
+  std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
+};
+
+// Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to
+// `rows` and the log (UTF-8 lines ending in LF) to `log`, each in large
+// pieces. What a sink throws ends the run and is thrown on to the caller.
+ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings = {});
+
+// Turns `bytes`, which start `offset` bytes into the input, into text, using
+// `buffer` if need be.
+using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t offset, Text& buffer)>;
+
+// The same for an input in an encoding whose CR, LF and NUL are single bytes
+// that stand for nothing else (UTF-8, cp1251), decoded a stretch at a time so
+// that it is never held decoded in full. What `decode` throws ends the run,
+// after part of it may have been written.
+ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
+                               const ParallelSettings& settings = {});
+
+}  // namespace ap

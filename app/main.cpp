@@ -3,9 +3,20 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <new>
+
 #include "ui/app_error.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
+
+namespace {
+
+void ShowStartupError(const ap::Text& message) {
+  MessageBoxW(nullptr, ap::ui::WidePtr(ap::ui::WithFullStop(message)), ap::ui::WidePtr(ap::ui::ApplicationTitle()),
+              MB_ICONERROR | MB_OK);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
@@ -27,8 +38,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     ap::ui::Form1 = nullptr;
   } catch (const ap::ui::AppError& error) {
     // Only creating the window can fail here; event handlers report their own errors.
-    MessageBoxW(nullptr, ap::ui::WidePtr(ap::ui::WithFullStop(error.message())),
-                ap::ui::WidePtr(ap::ui::ApplicationTitle()), MB_ICONERROR | MB_OK);
+    ShowStartupError(error.message());
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    ShowStartupError(u"Out of memory");
     status = 1;
   }
   if (SUCCEEDED(com)) CoUninitialize();

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::printf("Button2 (clipboard) to file: %7.2f s\n", Seconds([&] { SendMessageW(form.Button2, BM_CLICK, 0, 0); }));
   std::printf("input area loaded (stream):  %7.2f s\n", Seconds([&] { StreamIntoRichEdit(form.RichEdit1, table); }));
   std::printf("Button1 (input area) to file:%7.2f s\n", Seconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
-  std::printf("log lines: %zu\n", EditLines(form.Memo2).size());
+  std::printf("log lines: %zu\n", form.log().lines().size());
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -95,19 +95,18 @@ StringList SplitFields(TextView text, char16_t delimiter) {
   return StringList(fields.begin(), fields.end());
 }
 
-Text ReadInputAreaText(const StringList& lines) {
-  std::size_t count = lines.size();
-  if (count > 0 && lines.back().empty()) --count;
-
+Text JoinLines(std::span<const Text> lines) {
   std::size_t length = 0;
-  for (std::size_t i = 0; i < count; ++i) length += lines[i].size() + 2;
+  for (const Text& line : lines) length += line.size() + kLineEnd.size();
   Text text;
   text.reserve(length);
-  for (std::size_t i = 0; i < count; ++i) {
-    text += lines[i];
-    text += u"\r\n";
-  }
+  for (const Text& line : lines) AppendLine(text, line);
   return text;
+}
+
+Text ReadInputAreaText(const StringList& lines) {
+  const bool lastEmpty = !lines.empty() && lines.back().empty();
+  return JoinLines(std::span<const Text>(lines).first(lines.size() - (lastEmpty ? 1 : 0)));
 }
 
 }  // namespace ap

@@ -5,10 +5,11 @@
 #include <windowsx.h>
 
 #include <algorithm>
-
 #include <new>
+#include <utility>
 
 #include "app_error.h"
+#include "log_view.h"
 #include "wide_text.h"
 
 namespace ap::ui {
@@ -25,7 +26,7 @@ const wchar_t* WindowClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::Label: return L"STATIC";
     case ControlKind::Button: return L"BUTTON";
-    case ControlKind::Memo: return L"EDIT";
+    case ControlKind::Log: return LogView::WindowClass();
     case ControlKind::RichEdit: return MSFTEDIT_CLASS;
   }
   return L"STATIC";
@@ -44,7 +45,7 @@ DWORD StyleOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::Label: return child | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case ControlKind::Button: return child | WS_TABSTOP | BS_PUSHBUTTON;
-    case ControlKind::Memo: return child | WS_TABSTOP | text;
+    case ControlKind::Log: return child | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL;
     case ControlKind::RichEdit: return child | WS_TABSTOP | text | ES_DISABLENOSCROLL;
   }
   return child;
@@ -100,10 +101,10 @@ HFONT Form::MakeFont(const FontSpec& style) {
 
 HWND Form::CreateControl(const ControlSpec& layout) {
   if (layout.kind == ControlKind::RichEdit) LoadRichEditLibrary();
-  const DWORD exStyle = (layout.kind == ControlKind::Memo || layout.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
+  const DWORD exStyle = (layout.kind == ControlKind::Log || layout.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
   const HWND window = CreateWindowExW(exStyle, WindowClassOf(layout.kind), WidePtr(layout.text), StyleOf(layout.kind),
                                       layout.bounds.left, layout.bounds.top, layout.bounds.width, layout.bounds.height,
-                                      window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                      window_, nullptr, GetModuleHandleW(nullptr), layout.createParam);
   if (window == nullptr) throw AppError(SystemErrorText(GetLastError()));
   const HFONT font = layout.font != nullptr ? MakeFont(*layout.font) : formFont_;
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -111,13 +112,13 @@ HWND Form::CreateControl(const ControlSpec& layout) {
   Bounds bounds = layout.bounds;
   if (layout.kind == ControlKind::Label) {
     // Labels are sized to their text.
-    const HDC dc = GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, font);
     RECT extent = {0, 0, 0, 0};
-    DrawTextW(dc, WidePtr(layout.text), static_cast<int>(layout.text.size()), &extent,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+    {
+      const WindowDC dc(window);
+      const SelectedObject selected(dc.get(), font);
+      DrawTextW(dc.get(), WidePtr(layout.text), static_cast<int>(layout.text.size()), &extent,
+                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    }
     bounds.width = extent.right;
     bounds.height = extent.bottom;
     SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -166,6 +167,9 @@ Form::Control* Form::FindControl(HWND window) {
 
 void Form::ApplyAnchors(int clientWidth, int clientHeight) {
   const int grownX = clientWidth - designWidth_, grownY = clientHeight - designHeight_;
+  // All controls move in one batch, and the window is drawn once afterwards:
+  // moved one by one, controls were left blank or smeared.
+  HDWP batch = BeginDeferWindowPos(static_cast<int>(controls_.size()));
   for (const auto& control : controls_) {
     const Bounds& d = control->design;
     int left = d.left, top = d.top, width = d.width, height = d.height;
@@ -175,9 +179,15 @@ void Form::ApplyAnchors(int clientWidth, int clientHeight) {
     if (control->anchors & kAnchorBottom) {
       if (control->anchors & kAnchorTop) height += grownY; else top += grownY;
     }
-    SetWindowPos(control->window, nullptr, left, top, std::max(width, 0), std::max(height, 0),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
+    if (batch != nullptr) {
+      batch = DeferWindowPos(batch, control->window, nullptr, left, top, std::max(width, 0), std::max(height, 0), flags);
+    } else {
+      SetWindowPos(control->window, nullptr, left, top, std::max(width, 0), std::max(height, 0), flags);
+    }
   }
+  if (batch != nullptr) EndDeferWindowPos(batch);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -239,13 +249,20 @@ LRESULT Form::HandleControlMessage(Control& control, UINT message, WPARAM wParam
       }
       break;
     }
+    case WM_LBUTTONDOWN:
+      control.buttonDown = true;
+      break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) control.buttonDown = false;
+      break;
     case WM_LBUTTONUP: {
       // A click: the button goes up over the control that it went down in.
+      const bool wentDownHere = std::exchange(control.buttonDown, false);
       const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
       RECT client;
       GetClientRect(window, &client);
       const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (control.kind != ControlKind::Button && control.events.click && PtInRect(&client, at)) {
+      if (control.kind != ControlKind::Button && control.events.click && wentDownHere && PtInRect(&client, at)) {
         Dispatch(control.events.click);
       }
       return result;

@@ -40,7 +40,7 @@ struct ControlEvents {
   std::function<void()> change;
 };
 
-enum class ControlKind { Label, Button, Memo, RichEdit };
+enum class ControlKind { Label, Button, Log, RichEdit };
 
 struct ControlSpec {
   ControlKind kind;
@@ -49,6 +49,7 @@ struct ControlSpec {
   Text text;
   const FontSpec* font;  // nullptr: the form's font
   ControlEvents events;
+  void* createParam = nullptr;  // the control's lpCreateParams: its object, for a control of our own
 };
 
 class Form {
@@ -86,6 +87,7 @@ class Form {
     Bounds design;
     unsigned anchors;
     ControlEvents events;
+    bool buttonDown = false;  // the left button went down over the control
   };
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

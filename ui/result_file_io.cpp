@@ -59,21 +59,48 @@ Text ExecutableFolder() {
   }
 }
 
-SavedFile SaveResultFile(const StringList& rows, const Text& folder, std::uint32_t tickCount) {
-  const std::string bytes = EncodeResultFile(rows);
+PendingResultFile::PendingResultFile(Text folder) : folder_(std::move(folder)) {
+  // A name of its own for each run of each program, not a result's name.
+  const Text base = folder_ + u"~result-" + ToText(std::to_wstring(GetCurrentProcessId())) + u"-";
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    path_ = base + ToText(std::to_wstring(attempt)) + u".tmp";
+    file_.reset(CreateFileW(WidePtr(LongPathForm(path_)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) return;
+    createError_ = GetLastError();
+    if (!NameTaken(createError_)) break;
+  }
+  path_.clear();
+}
+
+PendingResultFile::~PendingResultFile() {
+  file_.reset();
+  if (!path_.empty()) DeleteFileW(WidePtr(LongPathForm(path_)));
+}
+
+void PendingResultFile::Write(std::string_view bytes) {
+  if (file_) WriteAll(file_.get(), bytes, path_);
+}
+
+SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount) {
   for (std::uint32_t step = 0;; ++step) {
     SavedFile saved;
     saved.name = ResultFileName(tickCount + step);
-    saved.path = folder + saved.name;
-    const UniqueFile file(CreateFileW(WidePtr(LongPathForm(saved.path)), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-      const DWORD error = GetLastError();
-      if (NameTaken(error) && step != std::numeric_limits<std::uint32_t>::max()) continue;
+    saved.path = file.folder_ + saved.name;
+    if (file.path_.empty()) {  // no file could be created in the folder
+      throw AppError(u"Cannot create file \"" + AbsolutePath(saved.path) + u"\". " + SystemErrorText(file.createError_));
+    }
+    file.file_.reset();  // closed, so that it can be renamed
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays as it is.
+    if (MoveFileExW(WidePtr(LongPathForm(file.path_)), WidePtr(LongPathForm(saved.path)), 0)) {
+      file.path_.clear();
+      return saved;
+    }
+    const DWORD error = GetLastError();
+    const bool taken = NameTaken(error) || GetFileAttributesW(WidePtr(LongPathForm(saved.path))) != INVALID_FILE_ATTRIBUTES;
+    if (!taken || step == std::numeric_limits<std::uint32_t>::max()) {
       throw AppError(u"Cannot create file \"" + AbsolutePath(saved.path) + u"\". " + SystemErrorText(error));
     }
-    WriteAll(file.get(), bytes, saved.path);
-    return saved;
   }
 }
 

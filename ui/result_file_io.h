@@ -1,9 +1,14 @@
 // Where the result file goes, writing it, and opening it in Notepad.
 #pragma once
 
-#include <cstdint>
+#include <windows.h>
 
+#include <cstdint>
+#include <string_view>
+
+#include "core/byte_sink.h"
 #include "core/text.h"
+#include "win32_handles.h"
 
 namespace ap::ui {
 
@@ -15,10 +20,37 @@ struct SavedFile {
 // The running executable's folder, with its closing separator; paths of any length.
 Text ExecutableFolder();
 
-// Writes the rows as "result%d.csv" in the folder. An existing file is never
-// replaced: when the name is taken, the count goes up by one until a name is
-// free. Throws AppError when the file cannot be created or written.
-SavedFile SaveResultFile(const StringList& rows, const Text& folder, std::uint32_t tickCount);
+// The result file of a run while it is written: a temporary file in the
+// folder, which SaveResultFile gives its result name once it is complete. So
+// no file ever carries a result name half-written, and a run that fails
+// leaves nothing behind: the temporary file goes with this object unless it
+// was saved.
+class PendingResultFile final : public ByteSink {
+ public:
+  // When no file can be created in the folder, the bytes written go nowhere
+  // and SaveResultFile reports why, under the result's name.
+  explicit PendingResultFile(Text folder);
+  ~PendingResultFile();
+  PendingResultFile(const PendingResultFile&) = delete;
+  PendingResultFile& operator=(const PendingResultFile&) = delete;
+
+  // Throws AppError when a write fails.
+  void Write(std::string_view bytes) override;
+
+ private:
+  friend SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount);
+
+  Text folder_;
+  Text path_;  // the temporary file's; empty when none was created, or once saved
+  UniqueFile file_;
+  DWORD createError_ = ERROR_SUCCESS;
+};
+
+// Gives the written file its name, "result%d.csv" after the tick count, in
+// its folder. An existing file is never replaced: when the name is taken, the
+// count goes up by one until a name is free. Throws AppError when the file
+// could not be created ("Cannot create file ...", with the result's path).
+SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount);
 
 // Starts Notepad on the file; whether it started is not examined.
 void OpenResultFile(const Text& path);

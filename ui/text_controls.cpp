@@ -10,8 +10,7 @@
 
 namespace ap::ui {
 
-StringList RichEditLines(HWND richEdit) {
-  // The whole text in one call, paragraphs ended by CR, instead of a message per line.
+Text RichEditText(HWND richEdit) {
   GETTEXTLENGTHEX lengthQuery = {GTL_PRECISE | GTL_NUMCHARS, 1200};
   const auto length = static_cast<std::size_t>(SendMessageW(richEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
   Text text(length + 1, u'\0');
@@ -22,16 +21,14 @@ StringList RichEditLines(HWND richEdit) {
   const auto copied = static_cast<std::size_t>(
       SendMessageW(richEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&textQuery), reinterpret_cast<LPARAM>(text.data())));
   text.resize(std::min(copied, length));
+  return text;
+}
 
-  StringList lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == kCr || text[i] == kLf) {
-      lines.emplace_back(TextView(text).substr(start, i - start));
-      if (i + 1 < text.size() && text[i] == kCr && text[i + 1] == kLf) ++i;
-      start = i + 1;
-    }
-  }
+StringList RichEditLines(HWND richEdit) {
+  // The conversion's line rule; a last break, or no text at all, leaves one empty paragraph more.
+  const Text text = RichEditText(richEdit);
+  StringList lines = SplitLines(text);
+  if (text.empty() || text.back() == kCr || text.back() == kLf) lines.emplace_back();
   return lines;
 }
 
@@ -62,23 +59,7 @@ Text WindowText(HWND window) {
   return ToText(std::wstring_view(text.data(), static_cast<std::size_t>(std::max(copied, 0))));
 }
 
-void ClearLines(HWND edit) { SetWindowTextW(edit, L""); }
-
-void AppendLines(HWND edit, const StringList& lines) {
-  Text text;
-  std::size_t size = 0;
-  for (const Text& line : lines) size += line.size() + 2;
-  text.reserve(size);
-  for (const Text& line : lines) {
-    text += line;
-    text += u"\r\n";
-  }
-  const int end = GetWindowTextLengthW(edit);
-  SendMessageW(edit, EM_SETSEL, end, end);
-  SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WidePtr(text)));
-}
-
-StringList EditLines(HWND edit) { return SplitLines(WindowText(edit)); }
+StringList WindowLines(HWND window) { return SplitLines(WindowText(window)); }
 
 void SelectAll(HWND edit) { SendMessageW(edit, EM_SETSEL, 0, -1); }
 

@@ -1,4 +1,4 @@
-// Reading and writing the text of the input area (rich edit) and the log area (edit).
+// Reading and writing the text of the input area (rich edit) and of windows.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,10 @@
 #include "core/text.h"
 
 namespace ap::ui {
+
+// The whole text of a rich-edit control in one call, its paragraphs ended by
+// CR: what its lines joined would give, as the conversion reads it.
+Text RichEditText(HWND richEdit);
 
 // The lines of a rich-edit control, one per paragraph (it does not wrap):
 // content with k line breaks gives k + 1 lines.
@@ -16,11 +20,8 @@ StringList RichEditLines(HWND richEdit);
 void StreamIntoRichEdit(HWND richEdit, const Text& text);
 
 Text WindowText(HWND window);
-
-// The log area holds each line followed by CR LF.
-void ClearLines(HWND edit);
-void AppendLines(HWND edit, const StringList& lines);
-StringList EditLines(HWND edit);  // without the empty line after the last break
+// A window's text as lines, without the empty line after a last break.
+StringList WindowLines(HWND window);
 
 void SelectAll(HWND edit);
 

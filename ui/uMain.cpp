@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app_error.h"
-#include "core/table_conversion.h"
+#include "core/text_format.h"
 #include "core/text_split.h"
 #include "text_controls.h"
 #include "wide_text.h"
@@ -61,15 +61,20 @@ Text InitialInputText() {
 }
 
 Text ReadClipboardText(HWND owner) {
-  const ClipboardSession clipboard(owner);
-  if (!clipboard.open()) throw ClipboardError(clipboard.error());
-  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-  if (data == nullptr) return {};
-  const GlobalLockGuard lock(data);
-  if (lock.data() == nullptr) return {};
-  // Read no further than the block: another program may have left out the null.
-  const TextView units(static_cast<const char16_t*>(lock.data()), lock.size() / sizeof(char16_t));
-  return Text(BeforeFirstNul(units));
+  Text text;
+  {
+    const ClipboardSession clipboard(owner);
+    if (!clipboard.open()) throw ClipboardError(clipboard.error());
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (data == nullptr) return {};
+    const GlobalLockGuard lock(data);
+    if (lock.data() == nullptr) return {};
+    // The block copied in one move, no further than its end (another program
+    // may have left out the null); the clipboard is free again at once.
+    text.assign(static_cast<const char16_t*>(lock.data()), lock.size() / sizeof(char16_t));
+  }
+  text.resize(BeforeFirstNul(text).size());
+  return text;
 }
 
 void WriteClipboardText(HWND owner, TextView text) {
@@ -110,9 +115,11 @@ TForm1::TForm1() {
                           nullptr, {}});
   Button1 = CreateControl({ControlKind::Button, {64, 361, 249, 41}, kLeftBottom, u"Обработать таблицу из окна выше",
                            &kButtonFont, {.click = [this] { Button1Click(Button1); }}});
-  Memo2 = CreateControl({ControlKind::Memo, {8, 427, 747, 130}, kLeftBottom | kAnchorRight, u"", nullptr,
-                         {.keyDown = [this](WORD& key, ShiftState shift) { Memo2KeyDown(Memo2, key, shift); }}});
-  SendMessageW(Memo2, EM_LIMITTEXT, 0, 0);  // the largest a multi-line edit allows: the log is never cut
+  Memo2 = CreateControl({ControlKind::Log, {8, 427, 747, 130}, kLeftBottom | kAnchorRight, u"", nullptr,
+                         {.keyDown = [this](WORD& key, ShiftState shift) { Memo2KeyDown(Memo2, key, shift); }},
+                         &log_});
+  log_.copyText = [this](TextView text) { WriteClipboardText(handle(), text); };
+  log_.runCommand = [this](const std::function<void()>& command) { Dispatch(command); };
   RichEdit1 = CreateControl(
       {ControlKind::RichEdit, {8, 46, 747, 271}, kLeftTop | kAnchorRight | kAnchorBottom, InitialInputText(),
        &kInputFont,
@@ -129,33 +136,14 @@ void TForm1::FormShow(HWND) {
   FromClipboard = false;
   SendMessageW(RichEdit1, EM_LIMITTEXT, 0x7FFFFFFF, 0);
   SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);  // rich edit honours large limits only through this one
-  AppendLines(Memo2, {u"Спасибо, что пользуетесь программой от сервиса AudiencePrep!"});
+  log_.AddLines({u"Спасибо, что пользуетесь программой от сервиса AudiencePrep!"});
 }
 
 void TForm1::Button1Click(HWND) {
-  ClearLines(Memo2);
-  const ScopedDisable inputDisabled(RichEdit1);
-
-  StringList sourceLines = SplitLines(FromClipboard ? ReadClipboardText(handle())
-                                                    : ReadInputAreaText(RichEditLines(RichEdit1)));
-  StringList resultRows, log;
-  try {
-    ProcessTable(sourceLines, resultRows, log);
-  } catch (...) {
-    // The log keeps the lines written before memory ran out; the rows and
-    // lines are let go first, to make room for them.
-    resultRows = {};
-    sourceLines = {};
-    AppendLines(Memo2, log);
-    throw;
-  }
-  sourceLines = {};
-  AppendLines(Memo2, log);
-  log = {};
-
-  const SavedFile saved = SaveResultFile(resultRows, resultFilePlace.folder(), resultFilePlace.tickCount());
-  AppendLines(Memo2, {u"Таблица сохранена в файл " + saved.path, u"Открываем файл"});
-  resultFilePlace.open(saved.path);
+  RunProcessingCommand({.log = log_,
+                        .inputArea = RichEdit1,
+                        .readInput = [this] { return FromClipboard ? ReadClipboardText(handle()) : RichEditText(RichEdit1); },
+                        .place = resultFilePlace});
 }
 
 void TForm1::Button2Click(HWND) {
@@ -164,7 +152,7 @@ void TForm1::Button2Click(HWND) {
 }
 
 void TForm1::Memo2KeyDown(HWND, WORD& key, ShiftState shift) {
-  if (key == 'A' && shift.ctrl) SelectAll(Memo2);
+  if (key == 'A' && shift.ctrl) log_.SelectAll();
 }
 
 void TForm1::RichEdit1Click(HWND) { SelectAll(RichEdit1); }
@@ -173,7 +161,19 @@ void TForm1::RichEdit1Change(HWND) {}
 
 void TForm1::RichEdit1KeyPress(HWND, wchar_t&) {}
 
-// Every key, before the input area sees it: a paste then inserts plain text only.
-void TForm1::RichEdit1KeyDown(HWND, WORD&, ShiftState) { WriteClipboardText(handle(), ReadClipboardText(handle())); }
+// Every key, before the input area sees it: a paste then inserts plain text
+// only. A paste of a table too large for the input area is refused; the
+// error keeps the key from the input area, which stays as it was.
+void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
+  const Text text = ReadClipboardText(handle());
+  const bool paste = (key == 'V' && shift.ctrl) || (key == VK_INSERT && shift.shift);
+  if (paste && text.size() > kMaxPasteCharacters) {
+    throw AppError(Concat(u"Таблица в буфере обмена слишком велика, чтобы вставить её в окно программы: символов: ",
+                          text.size(), u", строк: ", CountLines(text), u". В окно можно вставить не больше ",
+                          kMaxPasteCharacters, u" символов. Нажмите \"Обработать таблицу из буфера обмена\": "
+                          u"эта кнопка обрабатывает таблицу любого размера"));
+  }
+  WriteClipboardText(handle(), text);
+}
 
 }  // namespace ap::ui

@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "core/text.h"
 #include "form.h"
-#include "result_file_io.h"
+#include "log_view.h"
+#include "processing_command.h"
 
 namespace ap::ui {
 
@@ -24,12 +25,10 @@ void WriteClipboardText(HWND owner, TextView text);
 
 Text ApplicationTitle();
 
-// Where a run saves and opens its result; tests point these elsewhere.
-struct ResultFilePlace {
-  std::function<Text()> folder = ExecutableFolder;
-  std::function<std::uint32_t()> tickCount = [] { return static_cast<std::uint32_t>(GetTickCount()); };
-  std::function<void(const Text& path)> open = OpenResultFile;
-};
+// The most characters that a paste into the input area takes: beyond them
+// the rich-edit control would take many seconds and gigabytes (the clipboard
+// button converts a table of any size).
+inline constexpr std::size_t kMaxPasteCharacters = 2'000'000;
 
 class TForm1 : public Form {
  public:
@@ -55,9 +54,13 @@ class TForm1 : public Form {
   void Button2Click(HWND sender);
 
   ResultFilePlace resultFilePlace;
+  LogView& log() { return log_; }  // the lines of Memo2
 
  protected:
   void OnShow() override { FormShow(handle()); }
+
+ private:
+  LogView log_;
 };
 
 // The one window of the program, while it runs.

@@ -56,6 +56,9 @@ inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void FreeGlobalBlock(HGLOBAL h) { ::GlobalFree(h); }
 inline void FreeLocalBuffer(void* p) { ::LocalFree(p); }
 inline void DeleteFontObject(HFONT f) { ::DeleteObject(f); }
+inline void DeleteBitmapObject(HBITMAP b) { ::DeleteObject(b); }
+inline void DeleteMemoryDC(HDC dc) { ::DeleteDC(dc); }
+inline void DestroyMenuHandle(HMENU m) { ::DestroyMenu(m); }
 
 // A kernel object: process, thread, event. Files use UniqueFile (their "none" differs).
 using UniqueHandle = Unique<NullIsNone<HANDLE, CloseKernelHandle>>;
@@ -65,6 +68,57 @@ using GlobalMemory = Unique<NullIsNone<HGLOBAL, FreeGlobalBlock>>;
 // A buffer that the system allocated for us with LocalAlloc.
 using LocalMemory = Unique<NullIsNone<void*, FreeLocalBuffer>>;
 using UniqueFont = Unique<NullIsNone<HFONT, DeleteFontObject>>;
+using UniqueBitmap = Unique<NullIsNone<HBITMAP, DeleteBitmapObject>>;
+// A device context of CreateCompatibleDC; one of GetDC or BeginPaint is WindowDC or PaintDC.
+using UniqueMemoryDC = Unique<NullIsNone<HDC, DeleteMemoryDC>>;
+using UniqueMenu = Unique<NullIsNone<HMENU, DestroyMenuHandle>>;
+
+// The device context of a window's client area, for measuring or drawing outside WM_PAINT.
+class WindowDC {
+ public:
+  explicit WindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDC() {
+    if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+  }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// BeginPaint and EndPaint around the drawing of WM_PAINT.
+class PaintDC {
+ public:
+  explicit PaintDC(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+  ~PaintDC() { ::EndPaint(window_, &paint_); }
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  HDC get() const { return dc_; }
+  const RECT& area() const { return paint_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_ = {};
+  HDC dc_;
+};
+
+// An object selected into a device context, the previous one put back at the end.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+  ~SelectedObject() {
+    if (previous_ != nullptr) ::SelectObject(dc_, previous_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 // The clipboard, open for the duration of a scope. Opening fails when another
 // program holds it open; `open()` tells.

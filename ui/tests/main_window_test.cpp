@@ -43,9 +43,8 @@ Text TableOfAtLeast(std::size_t characters) {
   return table;
 }
 
-TEST_F(WindowTest, LiftsTheTextLimitsOfBothAreas) {
+TEST_F(WindowTest, LiftsTheTextLimitOfTheInputArea) {
   EXPECT_EQ(SendMessageW(form().RichEdit1, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFF);
-  EXPECT_GT(static_cast<unsigned long long>(SendMessageW(form().Memo2, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEull);
 
   // Past the control's default limit of 32,767 characters, through a paste...
   const Text pasted = TableOfAtLeast(40'000);
@@ -166,13 +165,8 @@ TEST_F(WindowTest, TabMovesThroughTheControlsInTheirOrder) {
 }
 
 TEST_F(WindowTest, CtrlAInTheLogSelectsItAll) {
-  AppendLines(form().Memo2, {u"second line", u"third line"});
-  const auto selection = [&] {
-    DWORD start = 0, end = 0;
-    SendMessageW(form().Memo2, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return std::pair<DWORD, DWORD>(start, end);
-  };
-  const DWORD length = static_cast<DWORD>(GetWindowTextLengthW(form().Memo2));
+  LogView& log = form().log();
+  log.AddLines({u"second line", u"third line"});
   const struct {
     std::initializer_list<BYTE> held;
     WPARAM key;
@@ -182,11 +176,12 @@ TEST_F(WindowTest, CtrlAInTheLogSelectsItAll) {
       {{}, 'A', false},          {{VK_SHIFT}, 'A', false},            {{VK_CONTROL}, 'B', false},
   };
   for (const auto& c : cases) {
-    SendMessageW(form().Memo2, EM_SETSEL, 2, 2);
+    log.SelectLines(1, 1);
     const KeysHeld keys(c.held);
     SendMessageW(form().Memo2, WM_KEYDOWN, c.key, 0);
-    const auto [start, end] = selection();
-    EXPECT_EQ(start == 0 && end == length, c.selectsAll) << static_cast<char>(c.key) << " " << start << "-" << end;
+    const auto selection = log.Selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->first == 0 && selection->last == 2, c.selectsAll) << static_cast<char>(c.key);
   }
 }
 

@@ -183,36 +183,41 @@ TEST_F(WindowTest, AReadOnlyFolderStopsTheRunWithTheSystemsReason) {
 }
 
 TEST_F(WindowTest, OutOfMemoryIsReportedAndTheWindowGoesOn) {
-  form().resultFilePlace.folder = []() -> Text { throw std::bad_alloc(); };
+  form().resultFilePlace.tickCount = []() -> std::uint32_t { throw std::bad_alloc(); };
   PutTextOnClipboard(kTable);
   Click(form().Button2);
   EXPECT_EQ(errors_, std::vector<Text>{u"Out of memory"});
   EXPECT_EQ(Log(), kTableLog);
+  EXPECT_TRUE(FilesInFolder().empty());  // the unnamed file is gone with the run
   ExpectIdle();
 }
 
 // Runs in the ui_memory_limit test, under an address-space limit; elsewhere
 // it would take what memory the machine has before it failed.
-TEST_F(WindowTest, ARowTooLargeForMemoryIsReportedAndTheNextRunWorks) {
+TEST_F(WindowTest, ALogTooLargeForMemoryIsReportedAndTheNextRunWorks) {
   if (std::getenv("AP_TEST_MEMORY_LIMITED") == nullptr) GTEST_SKIP() << "needs a memory limit (the ui_memory_limit test)";
-  // 6,000 phones by 6,000 addresses: 36 million result rows, several gigabytes.
-  Text phones, emails;
-  for (int i = 0; i < 6000; ++i) {
-    const Text n = ToText(std::to_wstring(1000000 + i));
-    phones += (i > 0 ? u";900" : u"900") + n;
-    emails += (i > 0 ? u",u" : u"u") + n + u"@example.ru";
-  }
-  PutTextOnClipboard(u"phone\temail\r\n" + phones + u"\t" + emails + u"\r\n");
+  // Every empty value of a phone cell is rejected with a line of its own: 48
+  // million lines, some 3 GB of log, out of 100 MB of table.
+  Text table = u"phone\temail\r\n";
+  const Text row = Text(1200, u',') + u"\t\r\n";
+  for (int i = 0; i < 40000; ++i) table += row;
+  PutTextOnClipboard(table);
+  table = Text();
   Click(form().Button2);
   EXPECT_EQ(errors_, std::vector<Text>{u"Out of memory"});
-  EXPECT_EQ(Log(), (StringList{u"Найдена колонка phone: позиция 0", u"Найдена колонка email: позиция 1"}));
+  // The log keeps what was written before memory ran out (too much to read as one text here).
+  const LineStore& lines = form().log().lines();
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(form().log().LineText(0), u"Найдена колонка phone: позиция 0");
+  EXPECT_EQ(form().log().LineText(2), u"Строка 1: невалидный телефон \"\" - удален");
+  EXPECT_TRUE(FilesInFolder().empty());
   ExpectIdle();
 
   errors_.clear();
   PutTextOnClipboard(kTable);
   Click(form().Button2);
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(Log().size(), kTableLog.size() + 2);
+  EXPECT_EQ(Log(), WithSaveLines(kTableLog, ResultPath(tick_)));
   ExpectIdle();
 }
 

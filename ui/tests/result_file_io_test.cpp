@@ -38,13 +38,35 @@ class ResultFileIoTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-TEST_F(ResultFileIoTest, WritesTheRowsUnderTheTickCountsName) {
+std::vector<std::wstring> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ResultFileIoTest, WritesTheBytesUnderTheTickCountsNameOnlyWhenSaved) {
   const Text folder = ToText(root_.wstring()) + u"\\with blanks\\";
   std::filesystem::create_directories(root_ / "with blanks");
-  const SavedFile saved = SaveResultFile({u"\"a\"", u"\"Ы\""}, folder, 4294967291u);
+  PendingResultFile file(folder);
+  file.Write("\xEF\xBB\xBF\"a\"\r\n");
+  file.Write("\"\xD0\xAB\"\r\n");
+  ASSERT_EQ(FilesIn(root_ / "with blanks").size(), 1u);
+  EXPECT_FALSE(FilesIn(root_ / "with blanks")[0].starts_with(L"result"));  // no result name while it is written
+
+  const SavedFile saved = SaveResultFile(file, 4294967291u);
   EXPECT_EQ(saved.name, u"result-5.csv");
   EXPECT_EQ(saved.path, folder + u"result-5.csv");
   EXPECT_EQ(FileBytes(saved.path), "\xEF\xBB\xBF\"a\"\r\n\"\xD0\xAB\"\r\n");
+  EXPECT_EQ(FilesIn(root_ / "with blanks"), std::vector<std::wstring>{L"result-5.csv"});
+}
+
+TEST_F(ResultFileIoTest, AFileNeverSavedLeavesNothingBehind) {
+  {
+    PendingResultFile file(ToText(root_.wstring()) + u"\\");
+    file.Write("partial");
+  }
+  EXPECT_TRUE(FilesIn(root_).empty());
 }
 
 TEST_F(ResultFileIoTest, WorksInFoldersPastTheOldPathLimit) {
@@ -53,37 +75,46 @@ TEST_F(ResultFileIoTest, WorksInFoldersPastTheOldPathLimit) {
     deep += L"\\a-rather-long-folder-name";
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
   }
-  const SavedFile saved = SaveResultFile({u"\"x\""}, ToText(deep) + u"\\", 7);
+  PendingResultFile file(ToText(deep) + u"\\");
+  file.Write("x");
+  const SavedFile saved = SaveResultFile(file, 7);
   EXPECT_EQ(saved.path.size(), deep.size() + 1 + 11);
-  EXPECT_EQ(FileBytes(u"\\\\?\\" + saved.path), "\xEF\xBB\xBF\"x\"\r\n");
+  EXPECT_EQ(FileBytes(u"\\\\?\\" + saved.path), "x");
 }
 
-TEST_F(ResultFileIoTest, ReportsAFileThatCannotBeCreatedWithItsAbsolutePath) {
+TEST_F(ResultFileIoTest, AFolderThatTakesNoFileIsReportedUnderTheResultsPath) {
   const Text folder = ToText(root_.wstring()) + u"\\missing\\";
+  PendingResultFile file(folder);
+  file.Write("bytes that go nowhere");
   try {
-    SaveResultFile({}, folder, 1);
+    SaveResultFile(file, 1);
     ADD_FAILURE() << "no error";
   } catch (const AppError& error) {
     const Text expectedStart = u"Cannot create file \"" + folder + u"result1.csv\". ";
     EXPECT_TRUE(error.message().starts_with(expectedStart)) << Utf8(error.message());
-    EXPECT_NE(error.message().back(), u'.');  // the box adds the stop
+    EXPECT_GT(error.message().size(), expectedStart.size());  // the system's reason follows
+    EXPECT_NE(error.message().back(), u'.');                  // the box adds the stop
   }
 }
 
 // A folder on a nearly full disk, prepared by the test run when it can mount one.
-TEST_F(ResultFileIoTest, AWriteThatFailsIsReportedAndTheFileClosed) {
+TEST_F(ResultFileIoTest, AWriteThatFailsIsReportedAndLeavesNothingBehind) {
   const Text folder = PreparedFolder("AP_TEST_FULL_FOLDER", u".small-disk");
   if (folder.empty()) GTEST_SKIP() << "no small file system was mounted for this run";
-  const StringList rows(20000, Text(100, u'x'));  // about 2 MB, more than the disk holds
-  try {
-    SaveResultFile(rows, folder, 42);
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& error) {
-    EXPECT_TRUE(error.message().starts_with(u"Cannot write file \"" + folder + u"result42.csv\". "))
-        << Utf8(error.message());
+  {
+    PendingResultFile file(folder);
+    try {
+      for (int i = 0; i < 200; ++i) file.Write(std::string(10000, 'x'));  // 2 MB, more than the disk holds
+      ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+      EXPECT_TRUE(error.message().starts_with(u"Cannot write file \"" + folder)) << Utf8(error.message());
+    }
   }
-  // Closed on the way out: it can be opened without sharing and removed.
-  EXPECT_TRUE(DeleteFileW(WidePtr(folder + u"result42.csv")));
+  std::vector<std::wstring> left;
+  for (const std::wstring& name : FilesIn(std::filesystem::path(std::wstring(folder.begin(), folder.end())))) {
+    if (name != L".small-disk") left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty());
 }
 
 }  // namespace

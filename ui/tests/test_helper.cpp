@@ -91,9 +91,9 @@ int ReadLog(const wchar_t* file) {
   EnumChildWindows(
       form,
       [](HWND child, LPARAM found) -> BOOL {
-        wchar_t name[16];
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) != L"Edit") return TRUE;
+        wchar_t name[32];
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) != LogView::kClassName) return TRUE;
         *reinterpret_cast<HWND*>(found) = child;
         return FALSE;
       },

@@ -167,7 +167,7 @@ class WindowTest : public ::testing::Test {
   }
 
   TForm1& form() { return *form_; }
-  StringList Log() { return EditLines(form_->Memo2); }
+  StringList Log() { return WindowLines(form_->Memo2); }
   void Click(HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
     Pump();

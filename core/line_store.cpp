@@ -1,0 +1,60 @@
+#include "line_store.h"
+
+#include <algorithm>
+
+#include "utf8.h"
+
+namespace ap {
+
+namespace {
+
+// Blocks are filled, never moved: growing costs no copy of what is kept.
+constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+
+}  // namespace
+
+void LineStore::Add(std::string_view line) {
+  // A line never spans two blocks; one longer than a block gets one of its own.
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < line.size()) {
+    Block block;
+    block.capacity = std::max(kBlockSize, line.size());
+    block.data.reset(new char[block.capacity]);
+    blocks_.push_back(std::move(block));
+  }
+  Block& block = blocks_.back();
+  std::copy(line.begin(), line.end(), block.data.get() + block.size);
+  lines_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size), line.size()});
+  block.size += line.size();
+  longest_ = std::max(longest_, line.size());
+}
+
+void LineStore::Write(std::string_view bytes) {
+  for (std::size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
+    if (pending_.empty()) {
+      Add(bytes.substr(0, end));
+    } else {
+      pending_.append(bytes.substr(0, end));
+      Add(pending_);
+      pending_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  pending_.append(bytes);
+}
+
+void LineStore::AddLine(TextView line) { Add(ToUtf8(line)); }
+
+void LineStore::Clear() {
+  // Everything is let go, not kept for reuse: a huge log must not hold on to its memory.
+  blocks_ = std::vector<Block>();
+  lines_ = std::vector<Entry>();
+  pending_ = std::string();
+  longest_ = 0;
+}
+
+std::string_view LineStore::Line(std::size_t index) const {
+  const Entry& entry = lines_[index];
+  return {blocks_[entry.block].data.get() + entry.offset, entry.size};
+}
+
+}  // namespace ap

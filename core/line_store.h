@@ -1,0 +1,51 @@
+// Lines of UTF-8 text kept compactly, for a log of millions of lines: the
+// bytes in large blocks and, per line, where it lies; no string per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_sink.h"
+#include "text.h"
+
+namespace ap {
+
+class LineStore final : public ByteSink {
+ public:
+  // Takes lines each ended by LF, as the conversion writes its log; a line
+  // whose LF has not come yet waits for the rest.
+  void Write(std::string_view bytes) override;
+  // Adds one line, given as text.
+  void AddLine(TextView line);
+  void Clear();
+
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  // The line's UTF-8 bytes, without its LF.
+  std::string_view Line(std::size_t index) const;
+  // The length in bytes of the longest line so far.
+  std::size_t LongestLine() const { return longest_; }
+
+ private:
+  struct Entry {
+    std::uint32_t block;
+    std::uint32_t offset;
+    std::size_t size;
+  };
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, capacity = 0;
+  };
+  void Add(std::string_view line);
+
+  std::vector<Block> blocks_;
+  std::vector<Entry> lines_;
+  std::string pending_;  // the start of a line whose LF is still to come
+  std::size_t longest_ = 0;
+};
+
+}  // namespace ap

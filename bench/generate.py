@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """Writes a deterministic contact table of N rows, as a spreadsheet would copy it.
 
-    generate.py ROWS OUTPUT [SEED]
+    generate.py ROWS OUTPUT [SEED] [--profile many-rejects|crm]
 
-Seven columns (row number, taxpayer number, company, phone, email, city,
-comment); one to three phones and zero to two addresses per row in the usual
-spellings, some invalid values, some quoted cells, Cyrillic text. UTF-8, CR LF.
+many-rejects (the default): seven columns (row number, taxpayer number,
+company, phone, email, city, comment); one to three phones and zero to two
+addresses per row in the usual spellings, many invalid values, some quoted
+cells, Cyrillic text.
+
+crm: eight columns, as a CRM exports its customers (id, name, company,
+phone, email, city, manager, created); mostly one phone and one address per
+row, a few per cent invalid values.
+
+UTF-8, CR LF line ends.
 """
+import argparse
 import random
-import sys
 
 CITIES = ["Москва", "Санкт-Петербург", "Казань", "Новосибирск", "Екатеринбург", "Калининград"]
 FORMS = ["ООО", "АО", "ИП", "ЗАО"]
 NAMES = ["Ромашка", "Вектор", "Север", "Альфа", "Заря", "Полюс", "Гранит", "Луч"]
 COMMENTS = ["", "", "постоянный клиент", "звонить после 14:00", "VIP", "новый"]
+PEOPLE = ["Иванов Иван", "Петрова Анна", "Сидоров Пётр", "Кузнецова Мария", "Смирнов Олег", "Волкова Елена"]
+MANAGERS = ["Орлова", "Быков", "Зайцева", "Лебедев"]
 
 
 def phone(r):
@@ -38,18 +47,54 @@ def email(r, row, k):
     return f"{name}@example.{r.choice(['ru', 'com', 'org'])}"
 
 
+def many_rejects(r, rows, f):
+    f.write("№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий\r\n")
+    for row in range(1, rows + 1):
+        company = f"{r.choice(FORMS)} {r.choice(NAMES)}"
+        if r.randrange(5) == 0:
+            company = f'"{r.choice(FORMS)} ""{r.choice(NAMES)}"""'  # quoted, with inner quotes
+        phones = r.choice([", ", "; ", ","]).join(phone(r) for _ in range(r.randint(1, 3)))
+        emails = r.choice([", ", "; "]).join(email(r, row, k) for k in range(r.randint(0, 2)))
+        f.write(f"{row}\t77{r.randrange(10**8):08d}\t{company}\t{phones}\t{emails}\t{r.choice(CITIES)}\t{r.choice(COMMENTS)}\r\n")
+
+
+def valid_phone(r):
+    while True:
+        value = phone(r)
+        if not value.endswith(tuple("0123456789")) or "доб" in value or len(value) < 10:
+            continue
+        return value
+
+
+def crm(r, rows, f):
+    f.write("id\tФИО\tКомпания\tphone\temail\tГород\tМенеджер\tСоздан\r\n")
+    for row in range(1, rows + 1):
+        roll = r.randrange(100)
+        phones = valid_phone(r)
+        emails = f"client{row}@example.{r.choice(['ru', 'com', 'org'])}"
+        if roll < 3:
+            phones = f"{r.randrange(100):02d}-{r.randrange(100):02d}"  # too short
+        elif roll < 5:
+            emails = "нет"
+        elif roll < 8:
+            phones += ", " + valid_phone(r)
+        elif roll < 10:
+            emails = ""
+        company = f'{r.choice(FORMS)} "{r.choice(NAMES)}"'
+        f.write(f"{100000 + row}\t{r.choice(PEOPLE)}\t{company}\t{phones}\t{emails}\t{r.choice(CITIES)}\t"
+                f"{r.choice(MANAGERS)}\t2026-{r.randint(1, 12):02d}-{r.randint(1, 28):02d}\r\n")
+
+
 def main():
-    rows, output = int(sys.argv[1]), sys.argv[2]
-    r = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 20261215)
-    with open(output, "w", encoding="utf-8", newline="") as f:
-        f.write("№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий\r\n")
-        for row in range(1, rows + 1):
-            company = f"{r.choice(FORMS)} {r.choice(NAMES)}"
-            if r.randrange(5) == 0:
-                company = f'"{r.choice(FORMS)} ""{r.choice(NAMES)}"""'  # quoted, with inner quotes
-            phones = r.choice([", ", "; ", ","]).join(phone(r) for _ in range(r.randint(1, 3)))
-            emails = r.choice([", ", "; "]).join(email(r, row, k) for k in range(r.randint(0, 2)))
-            f.write(f"{row}\t77{r.randrange(10**8):08d}\t{company}\t{phones}\t{emails}\t{r.choice(CITIES)}\t{r.choice(COMMENTS)}\r\n")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("rows", type=int)
+    parser.add_argument("output")
+    parser.add_argument("seed", type=int, nargs="?", default=20261215)
+    parser.add_argument("--profile", choices=["many-rejects", "crm"], default="many-rejects")
+    args = parser.parse_args()
+    r = random.Random(args.seed)
+    with open(args.output, "w", encoding="utf-8", newline="") as f:
+        (crm if args.profile == "crm" else many_rejects)(r, args.rows, f)
 
 
 if __name__ == "__main__":

@@ -1,16 +1,24 @@
-// The window's path timed under Wine (or Windows): a generated table of N rows
-// through the clipboard and Button2, and through the input area and Button1,
-// from the click to the closed result file.
-//   window_benchmark.exe [ROWS]   (default 100000)
+// The window's paths timed under Wine (or Windows), from the click to the
+// closed result file and the log drawn:
+//   window_benchmark.exe TABLE button2 [RUNS]   the table offered on the
+//       clipboard by another program (ui_test_helper.exe beside this one, when
+//       it is there), Button2; then the whole log selected and copied
+//   window_benchmark.exe TABLE button1 [RUNS]   the table loaded into the input
+//       area by stream, Button1
+// TABLE is UTF-8, as bench/generate.py writes it. Each path runs in a process
+// of its own, so that the peak memory printed at the end is that path's.
 #include <windows.h>
-#include <richedit.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/utf8.h"
 #include "ui/text_controls.h"
@@ -23,15 +31,21 @@ using namespace ap::ui;
 
 namespace {
 
-Text Table(int rows) {
-  Text table = u"№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий\r\n";
-  for (int i = 1; i <= rows; ++i) {
-    const Text n = ToText(std::to_wstring(1000000 + i));
-    table += n + u"\t77" + n + u"00\tООО \"\"Ромашка\"\"\t+7 (912) " + n.substr(1, 3) + u"-" + n.substr(4, 2) + u"-" +
-             n.substr(5, 2) + u"; 8 912 345 67 90, 12-34\t Client" + n + u"@Example.RU , c" + n +
-             u"@example.com\tМосква\tпостоянный клиент\r\n";
-  }
-  return table;
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Text FromUtf8(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()))));
+  return ToText(wide);
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
 double Seconds(const std::function<void()>& work) {
@@ -40,29 +54,101 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void Report(const char* what, std::vector<double> runs) {
+  std::sort(runs.begin(), runs.end());
+  std::printf("%-32s median %6.2f s  (min %.2f, max %.2f, %zu runs)\n", what, runs[runs.size() / 2], runs.front(),
+              runs.back(), runs.size());
+}
+
+double PeakMemoryMb() {
+  PROCESS_MEMORY_COUNTERS counters = {sizeof counters};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize / 1e6;
+}
+
+// Starts the helper that offers the table on the clipboard, as another
+// program that copied it would; false when there is none.
+bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& process) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::filesystem::path helper = std::filesystem::path(self).parent_path() / L"ui_test_helper.exe";
+  if (!std::filesystem::exists(helper)) return false;
+  std::wstring command = L"\"" + helper.wstring() + L"\" offer-text \"" + std::filesystem::absolute(table).wstring() + L"\"";
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
+  process.reset(info.hProcess);
+  CloseHandle(info.hThread);
+  for (int i = 0; i < 600; ++i) {  // until its text is there
+    Sleep(100);
+    DWORD owner = 0;
+    if (GetWindowThreadProcessId(GetClipboardOwner(), &owner) != 0 && owner == info.dwProcessId) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring mode = argc > 2 ? argv[2] : L"";
+  if (argc < 3 || (mode != L"button1" && mode != L"button2")) {
+    std::fputs("usage: window_benchmark.exe TABLE button1|button2 [RUNS]\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path table = argv[1];
+  const int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : 3;
   const auto folder = std::filesystem::temp_directory_path() / "audienceprep-window-benchmark";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
 
   TForm1 form;
   std::uint32_t tick = 1;
+  std::uintmax_t resultBytes = 0;
   form.resultFilePlace.folder = [&] { return ToText(folder.wstring()) + u"\\"; };
   form.resultFilePlace.tickCount = [&] { return tick++; };
-  form.resultFilePlace.open = [](const Text&) {};
+  form.resultFilePlace.open = [&](const Text& path) {
+    resultBytes = std::filesystem::file_size(std::wstring(path.begin(), path.end()));
+    std::filesystem::remove(std::wstring(path.begin(), path.end()));
+  };
   form.showError = [](const Text& message) { std::printf("error: %s\n", ToUtf8(message).c_str()); };
   form.Show(SW_SHOWNOACTIVATE);
+  Pump();
+  const auto click = [&](HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    UpdateWindow(form.Memo2);  // the log drawn
+  };
 
-  const Text table = Table(rows);
-  std::printf("%d rows, %.1f MB as UTF-16\n", rows, table.size() * 2 / 1e6);
-  std::printf("clipboard set:               %7.2f s\n", Seconds([&] { WriteClipboardText(form.handle(), table); }));
-  std::printf("Button2 (clipboard) to file: %7.2f s\n", Seconds([&] { SendMessageW(form.Button2, BM_CLICK, 0, 0); }));
-  std::printf("input area loaded (stream):  %7.2f s\n", Seconds([&] { StreamIntoRichEdit(form.RichEdit1, table); }));
-  std::printf("Button1 (input area) to file:%7.2f s\n", Seconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
-  std::printf("log lines: %zu\n", form.log().lines().size());
+  std::vector<double> seconds;
+  double textMb = 0;
+  if (mode == L"button2") {
+    UniqueHandle offering;
+    if (!OfferFromAnotherProgram(table, offering)) {
+      const Text text = FromUtf8(ReadBytes(table));
+      WriteClipboardText(form.handle(), text);
+      std::puts("(no ui_test_helper.exe: the table is offered by this program)");
+    }
+    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button2); }));
+    textMb = ReadClipboardText(form.handle()).size() * 2 / 1e6;
+    Report("Button2: click to file and log", seconds);
+    seconds.clear();
+    for (int i = 0; i < runs; ++i) {
+      seconds.push_back(Seconds([&] {
+        form.log().SelectAll();
+        SendMessageW(form.Memo2, WM_COPY, 0, 0);
+      }));
+    }
+    Report("whole log selected and copied", seconds);
+    if (offering) TerminateProcess(offering.get(), 0);
+  } else {
+    Text text = FromUtf8(ReadBytes(table));
+    textMb = text.size() * 2 / 1e6;
+    std::printf("%-32s %13.2f s\n", "input area loaded by stream", Seconds([&] { StreamIntoRichEdit(form.RichEdit1, text); }));
+    text = Text();
+    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button1); }));
+    Report("Button1: click to file and log", seconds);
+  }
+  std::printf("table %.1f MB as UTF-16, result file %.1f MB, log %zu lines; peak memory %.0f MB (2 x (table + file) = %.0f MB)\n",
+              textMb, resultBytes / 1e6, form.log().lines().size(), PeakMemoryMb(), 2 * (textMb + resultBytes / 1e6));
   std::filesystem::remove_all(folder);
   return 0;
 }

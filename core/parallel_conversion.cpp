@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -120,10 +121,12 @@ class OrderedWriter {
 };
 
 // One stretch converted: its bytes, and the converter that holds its counts.
+// Its memory serves stretch after stretch: fresh memory costs a page fault
+// per page, which on some machines costs more than converting what fills it.
 struct Stretch {
-  Stretch(const TableConverter& header, TextView text, std::int64_t linesBefore, std::size_t index,
-          OrderedWriter& writer, std::size_t heldBytes)
-      : converter(header.ContinueAt(output, linesBefore)) {
+  void Convert(const TableConverter& header, TextView text, std::int64_t linesBefore, std::size_t index,
+               OrderedWriter& writer, std::size_t heldBytes) {
+    converter.emplace(header.ContinueAt(output, linesBefore));
     output.heldBytes = heldBytes;
     output.onFull = [index, &writer](EncodedOutput& full) { writer.Write(index, full, false); };
     // Typical tables give about two bytes of rows and one of log per code unit;
@@ -131,14 +134,38 @@ struct Stretch {
     output.rows().Reserve(std::min(3 * text.size(), heldBytes));
     output.log().Reserve(std::min(2 * text.size(), heldBytes));
     LineReader lines(text);
-    for (TextView line; lines.Next(line);) converter.AddLine(line);
+    for (TextView line; lines.Next(line);) converter->AddLine(line);
   }
   EncodedOutput output;
-  TableConverter converter;
+  std::optional<TableConverter> converter;
+  Text decoded;  // the stretch's text, when it had to be decoded
+};
+
+// The stretches whose bytes are written, ready for the next ones.
+class StretchPool {
+ public:
+  std::unique_ptr<Stretch> Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        std::unique_ptr<Stretch> stretch = std::move(spare_.back());
+        spare_.pop_back();
+        return stretch;
+      }
+    }
+    return std::make_unique<Stretch>();
+  }
+  void Give(std::unique_ptr<Stretch> stretch) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(stretch));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Stretch>> spare_;
 };
 
 using StretchJob = std::future<std::unique_ptr<Stretch>>;
-
 
 // The input is cut into stretches of whole lines in its own units (UTF-16
 // units, or bytes of an encoding whose CR, LF and NUL are single bytes);
@@ -165,6 +192,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
   OrderedWriter writer(rows, log, head);
+  StretchPool pool;  // before the jobs, which give back to it until they are gone
   std::size_t pos = headerEnd, started = 0, finished = 0;
   std::int64_t linesBefore = 1;
   std::deque<StretchJob> jobs;
@@ -180,18 +208,20 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
       const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
       const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
       jobs.push_back(StartJob([&, stretch, pos, linesBefore, index = started] {
-        Text buffer;
-        return std::make_unique<Stretch>(converter, decode(stretch, pos, buffer), linesBefore, index, writer,
-                                         settings.heldBytes);
+        std::unique_ptr<Stretch> converted = pool.Take();
+        converted->Convert(converter, decode(stretch, pos, converted->decoded), linesBefore, index, writer,
+                           settings.heldBytes);
+        return converted;
       }, inParallel));
       ++started;
       linesBefore += static_cast<std::int64_t>(CountLines(stretch));
       pos = end;
     }
-    const std::unique_ptr<Stretch> done = jobs.front().get();
+    std::unique_ptr<Stretch> done = jobs.front().get();
     jobs.pop_front();
     writer.Write(finished++, done->output, true);
-    converter.Absorb(done->converter);
+    converter.Absorb(*done->converter);
+    pool.Give(std::move(done));
   }
 
   const ConversionSummary summary = converter.Finish();

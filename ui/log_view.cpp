@@ -329,11 +329,14 @@ void LogView::OnContextMenu(LPARAM at) {
 }
 
 Text LogView::LinesText(std::size_t first, std::size_t end) const {
-  Text text, line;
+  // Room for the most it can take (a byte gives at most one code unit), filled in place.
+  std::size_t most = 0;
+  for (std::size_t index = first; index < end; ++index) most += lines_.Line(index).size() + kLineEnd.size();
+  Text text;
+  text.reserve(most);
   for (std::size_t index = first; index < end; ++index) {
-    line.clear();
-    AppendDecoded(line, lines_.Line(index));
-    AppendLine(text, line);
+    AppendDecoded(text, lines_.Line(index));
+    text += kLineEnd;
   }
   return text;
 }

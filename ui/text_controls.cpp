@@ -32,7 +32,7 @@ StringList RichEditLines(HWND richEdit) {
   return lines;
 }
 
-void StreamIntoRichEdit(HWND richEdit, const Text& text) {
+void StreamIntoRichEdit(HWND richEdit, const Text& text, bool replaceSelection) {
   struct Source {
     const char* data;
     std::size_t left;
@@ -49,7 +49,9 @@ void StreamIntoRichEdit(HWND richEdit, const Text& text) {
                          *got = static_cast<LONG>(n);
                          return 0;
                        }};
-  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+  SendMessageW(richEdit, EM_STREAMIN, SF_TEXT | SF_UNICODE | (replaceSelection ? SFF_SELECTION : 0),
+               reinterpret_cast<LPARAM>(&stream));
+  if (replaceSelection) SendMessageW(richEdit, EM_SCROLLCARET, 0, 0);
 }
 
 Text WindowText(HWND window) {

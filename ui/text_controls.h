@@ -17,7 +17,8 @@ StringList RichEditLines(HWND richEdit);
 
 // Loads plain text into a rich-edit control as a stream: the quick way for a
 // large table (some rich edits insert text set whole in quadratic time).
-void StreamIntoRichEdit(HWND richEdit, const Text& text);
+// With `replaceSelection` the text takes the selection's place, as a paste.
+void StreamIntoRichEdit(HWND richEdit, const Text& text, bool replaceSelection = false);
 
 Text WindowText(HWND window);
 // A window's text as lines, without the empty line after a last break.

@@ -163,10 +163,13 @@ void TForm1::RichEdit1KeyPress(HWND, wchar_t&) {}
 
 // Every key, before the input area sees it: a paste then inserts plain text
 // only. A paste of a table too large for the input area is refused; the
-// error keeps the key from the input area, which stays as it was.
+// error keeps the key from the input area, which stays as it was. A paste is
+// made here, by stream: Wine's rich edit, pasting a large text itself, reads
+// the CR and LF of a line break that falls between two of its pieces as two
+// breaks, and a stray empty line would shift the rows' numbers.
 void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
   const Text text = ReadClipboardText(handle());
-  const bool paste = (key == 'V' && shift.ctrl) || (key == VK_INSERT && shift.shift);
+  const bool paste = (key == 'V' && shift.ctrl && !shift.alt) || (key == VK_INSERT && shift.shift && !shift.ctrl);
   if (paste && text.size() > kMaxPasteCharacters) {
     throw AppError(Concat(u"Таблица в буфере обмена слишком велика, чтобы вставить её в окно программы: символов: ",
                           text.size(), u", строк: ", CountLines(text), u". В окно можно вставить не больше ",
@@ -174,6 +177,10 @@ void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
                           u"эта кнопка обрабатывает таблицу любого размера"));
   }
   WriteClipboardText(handle(), text);
+  if (paste) {
+    StreamIntoRichEdit(RichEdit1, text, true);
+    key = 0;  // pasted: the input area is not to paste again
+  }
 }
 
 }  // namespace ap::ui

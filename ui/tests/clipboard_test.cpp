@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/text_format.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {
@@ -100,6 +101,55 @@ TEST_F(WindowTest, CtrlVPastesTheSpreadsheetCellsAsPlainText) {
   EXPECT_EQ(RichEditLines(form().RichEdit1), (StringList{u"phone\temail", u"9001112233\tA@B.RU", u""}));
   Click(form().Button1);
   EXPECT_EQ(FileBytes(ResultPath(tick_)), "\xEF\xBB\xBF\"phone\",\"email\"\r\n\"79001112233\",\"a@b.ru\"\r\n");
+}
+
+Text TableOfCharacters(std::size_t characters) {
+  const Text row = u"7700000001\t+7 (900) 000-00-01\tname@example.ru\r\n";
+  Text table = u"ИНН\tphone\temail\r\n";
+  while (table.size() + row.size() <= characters) table += row;
+  return table + Text(characters - table.size(), u'x');
+}
+
+void PressPaste(HWND control, bool shiftInsert) {
+  SetFocus(control);
+  const KeysHeld keys({static_cast<BYTE>(shiftInsert ? VK_SHIFT : VK_CONTROL)});
+  SendMessageW(control, WM_KEYDOWN, shiftInsert ? VK_INSERT : 'V', 0);
+}
+
+TEST_F(WindowTest, APasteTooLargeForTheInputAreaIsRefusedAndPointsToTheClipboardButton) {
+  const Text before = InputText();
+  const Text tooLarge = TableOfCharacters(kMaxPasteCharacters + 1);
+  PutTextOnClipboard(tooLarge);
+  for (const bool shiftInsert : {false, true}) {
+    errors_.clear();
+    PressPaste(form().RichEdit1, shiftInsert);
+    Pump();
+    ASSERT_EQ(errors_.size(), 1u);
+    const Text& message = errors_[0];
+    EXPECT_TRUE(message.starts_with(u"Таблица в буфере обмена слишком велика")) << Utf8(message);
+    EXPECT_NE(message.find(u"символов: 2000001"), Text::npos) << Utf8(message);
+    EXPECT_NE(message.find(Concat(u"строк: ", CountLines(tooLarge))), Text::npos) << Utf8(message);
+    EXPECT_NE(message.find(u"\"Обработать таблицу из буфера обмена\""), Text::npos);
+    EXPECT_EQ(InputText(), before);
+  }
+  // Other keys go on as before, and that button takes the table.
+  errors_.clear();
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_END, 0);
+  EXPECT_TRUE(errors_.empty());
+  Click(form().Button2);
+  EXPECT_TRUE(errors_.empty());
+  const StringList log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), Concat(u"Всего строк в новой таблице: ", CountLines(tooLarge) - 2)), log.end());
+}
+
+TEST_F(WindowTest, APasteOfAMillionCharactersIsTakenWhole) {
+  const Text table = TableOfCharacters(kMaxPasteCharacters / 2);
+  PutTextOnClipboard(table);
+  SendMessageW(form().RichEdit1, EM_SETSEL, 0, -1);
+  PressPaste(form().RichEdit1, false);
+  Pump();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(RichEditLines(form().RichEdit1) == SplitLines(table));
 }
 
 TEST_F(WindowTest, AClipboardHeldByAnotherProgramStopsButton2AndTheWindowRecovers) {

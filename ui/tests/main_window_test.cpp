@@ -199,6 +199,15 @@ TEST_F(WindowTest, AClickInTheInputAreaSelectsAllOfIt) {
   }
 }
 
+TEST_F(WindowTest, AButtonReleasedOverTheInputAreaIsNoClickThere) {
+  SendMessageW(form().RichEdit1, EM_SETSEL, 2, 2);
+  SendMessageW(form().RichEdit1, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));  // went down elsewhere
+  CHARRANGE range = {};
+  SendMessageW(form().RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.cpMin, 2);
+  EXPECT_EQ(range.cpMax, 2);
+}
+
 TEST(WithFullStop, AddsAStopAfterTextThatEndsAboveTheStop) {
   const std::pair<Text, Text> cases[] = {
       {u"Cannot open clipboard: Access is denied", u"Cannot open clipboard: Access is denied."},

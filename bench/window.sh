@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Times the window under Wine on generated tables of both profiles: Button2
+# with the table on the clipboard of another program, and Button1 with the
+# table in the input area (up to 100,000 rows: a larger table does not fit
+# in the input area). Needs the Windows build (scripts/build.sh windows).
+#   bench/window.sh [RUNS] [SIZES]      default: 3 runs, 10000,100000,1000000
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+sizes=${2:-10000,100000,1000000}
+bin=build/windows/bin
+[ -f "$bin/window_benchmark.exe" ] || { echo "build the Windows programs first: scripts/build.sh windows" >&2; exit 1; }
+export LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+scripts/make-wine-prefix.sh --for-tests
+mkdir -p build/bench
+trap 'wineserver -k 2>/dev/null || true' EXIT
+for profile in crm many-rejects; do
+  for rows in ${sizes//,/ }; do
+    table="build/bench/$profile-$rows.tsv"
+    [ -f "$table" ] || python3 bench/generate.py "$rows" "$table" --profile "$profile"
+    modes=(button2)
+    [ "$rows" -le 100000 ] && modes+=(button1)
+    for mode in "${modes[@]}"; do
+      echo "== $profile, $rows rows, $mode"
+      xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "$(echo "Z:$PWD/$table")" "$mode" "$runs" 2>&1 |
+        grep -v '^X connection'
+      wineserver -k 2>/dev/null || true
+    done
+  done
+done

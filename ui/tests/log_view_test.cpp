@@ -1,0 +1,122 @@
+// The log area at the sizes a real table gives: a million lines and more.
+#include <string>
+
+#include "core/text_format.h"
+#include "window_test_support.h"
+
+namespace ap::ui::testing {
+namespace {
+
+// Fills the log as a conversion does: its lines written as UTF-8 bytes, then shown.
+void FillLog(LogView& log, std::size_t count) {
+  log.Clear();
+  std::string bytes;
+  for (std::size_t i = 1; i <= count; ++i) {
+    bytes += ToUtf8(Concat(u"Строка ", i, u": обработано - телефонов: 1, email: 1, создано строк: 1"));
+    bytes += '\n';
+  }
+  log.lines().Write(bytes);
+  log.ShowEnd();
+}
+
+SCROLLINFO ScrollInfo(HWND window, int bar) {
+  SCROLLINFO info = {sizeof info, SIF_ALL};
+  GetScrollInfo(window, bar, &info);
+  return info;
+}
+
+TEST_F(WindowTest, AMillionLinesAreAllKeptAndTheLastOnesShown) {
+  LogView& log = form().log();
+  FillLog(log, 1'000'000);
+  ASSERT_EQ(log.lines().size(), 1'000'000u);
+  EXPECT_EQ(log.LineText(999'999), u"Строка 1000000: обработано - телефонов: 1, email: 1, создано строк: 1");
+  EXPECT_EQ(log.TopLine() + log.VisibleLines(), 1'000'000u);
+
+  // Scroll positions are 32-bit, past the 16 bits of a scroll message.
+  const SCROLLINFO info = ScrollInfo(form().Memo2, SB_VERT);
+  EXPECT_EQ(info.nMax, 999'999);
+  EXPECT_EQ(static_cast<std::size_t>(info.nPos), log.TopLine());
+  SendMessageW(form().Memo2, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(log.TopLine(), 0u);
+  SendMessageW(form().Memo2, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(log.TopLine(), log.VisibleLines());
+  SendMessageW(form().Memo2, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(log.TopLine() + log.VisibleLines(), 1'000'000u);
+  EXPECT_EQ(ScrollInfo(form().Memo2, SB_VERT).nPos, static_cast<int>(log.TopLine()));
+}
+
+TEST_F(WindowTest, TheWholeLogReadsAsTextWithEveryLineEndedByCrLf) {
+  LogView& log = form().log();
+  FillLog(log, 3);
+  log.AddLines({u"Открываем файл"});
+  const Text expected = u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1\r\n"
+                        u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1\r\n"
+                        u"Строка 3: обработано - телефонов: 1, email: 1, создано строк: 1\r\n"
+                        u"Открываем файл\r\n";
+  EXPECT_EQ(static_cast<std::size_t>(SendMessageW(form().Memo2, WM_GETTEXTLENGTH, 0, 0)), expected.size());
+  EXPECT_EQ(WindowText(form().Memo2), expected);
+  wchar_t small[8];
+  EXPECT_EQ(SendMessageW(form().Memo2, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(small)), 7);
+  EXPECT_EQ(Text(AsText(small)), expected.substr(0, 7));
+}
+
+TEST_F(WindowTest, LinesPickedWithTheMouseAndKeysAreCopied) {
+  LogView& log = form().log();
+  FillLog(log, 50);
+  SendMessageW(form().Memo2, WM_VSCROLL, SB_TOP, 0);
+  const int lineHeight = [&] {
+    RECT client;
+    GetClientRect(form().Memo2, &client);
+    return client.bottom / static_cast<int>(log.VisibleLines());
+  }();
+  const auto at = [&](int line) { return MAKELPARAM(10, line * lineHeight + lineHeight / 2); };
+
+  // A click picks a line, Shift+click and Shift+Down stretch the pick.
+  SendMessageW(form().Memo2, WM_LBUTTONDOWN, MK_LBUTTON, at(1));
+  SendMessageW(form().Memo2, WM_LBUTTONUP, 0, at(1));
+  EXPECT_EQ(log.SelectedText(), log.LineText(1) + u"\r\n");
+  SendMessageW(form().Memo2, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(2));
+  SendMessageW(form().Memo2, WM_LBUTTONUP, 0, at(2));
+  {
+    const KeysHeld shift({VK_SHIFT});
+    SendMessageW(form().Memo2, WM_KEYDOWN, VK_DOWN, 0);
+  }
+  ASSERT_TRUE(log.Selection());
+  EXPECT_EQ(log.Selection()->first, 1u);
+  EXPECT_EQ(log.Selection()->last, 3u);
+
+  const Text picked = log.LineText(1) + u"\r\n" + log.LineText(2) + u"\r\n" + log.LineText(3) + u"\r\n";
+  for (const BYTE key : {BYTE{'C'}, BYTE{VK_INSERT}}) {
+    PutTextOnClipboard(u"before");
+    const KeysHeld ctrl({VK_CONTROL});
+    SendMessageW(form().Memo2, WM_KEYDOWN, key, 0);
+    EXPECT_EQ(ReadClipboardText(form().handle()), picked) << key;
+  }
+  PutTextOnClipboard(u"before");
+  SendMessageW(form().Memo2, WM_COPY, 0, 0);  // as the context menu's Copy does
+  EXPECT_EQ(ReadClipboardText(form().handle()), picked);
+
+  // End, then a key alone: one line again.
+  SendMessageW(form().Memo2, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(log.SelectedText(), log.LineText(49) + u"\r\n");
+  EXPECT_EQ(log.TopLine() + log.VisibleLines(), 50u);
+}
+
+TEST_F(WindowTest, AllOfAMillionLineLogIsSelectedAndCopied) {
+  LogView& log = form().log();
+  FillLog(log, 1'000'000);
+  SetFocus(form().Memo2);
+  {
+    const KeysHeld ctrl({VK_CONTROL});
+    SendMessageW(form().Memo2, WM_KEYDOWN, 'A', 0);
+    SendMessageW(form().Memo2, WM_KEYDOWN, 'C', 0);
+  }
+  const Text copied = ReadClipboardText(form().handle());
+  EXPECT_EQ(copied.size(), static_cast<std::size_t>(SendMessageW(form().Memo2, WM_GETTEXTLENGTH, 0, 0)));
+  EXPECT_TRUE(copied.starts_with(log.LineText(0) + u"\r\n"));
+  EXPECT_TRUE(copied.ends_with(log.LineText(999'999) + u"\r\n"));
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), u'\n'), 1'000'000);
+}
+
+}  // namespace
+}  // namespace ap::ui::testing

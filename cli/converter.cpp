@@ -6,13 +6,15 @@
 
 #include "input_decoding.h"
 #include "core/parallel_conversion.h"
+#include "hashing/system_sha256.h"
 
 namespace ap::cli {
 
 namespace {
 
 constexpr std::string_view kProgram = "audience-prep";
-constexpr std::string_view kUsage = "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [-o FILE] [INPUT]\n";
+constexpr std::string_view kUsage =
+    "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [--hash sha256] [-o FILE] [INPUT]\n";
 constexpr std::string_view kHelp =
     "\n"
     "Converts a tab-separated table with \"phone\" and \"email\" columns into the CSV file\n"
@@ -25,6 +27,10 @@ constexpr std::string_view kHelp =
     "  --encoding NAME    how INPUT is encoded when it starts with no byte order mark:\n"
     "                     utf-8 (the default), cp1251 (ANSI text of Russian Windows)\n"
     "                     or utf-16 (little-endian)\n"
+    "  --hash sha256      write every phone and e-mail as its SHA-256: 64 lower-case\n"
+    "                     hexadecimal digits of the number's 11 digits or of the\n"
+    "                     address (lower case, trimmed). Upload such a file with the\n"
+    "                     option \"Хешированные данные\" on and SHA-256 chosen.\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
@@ -37,6 +43,7 @@ struct Options {
   std::string input = "-";
   std::optional<std::string> output;
   Encoding encoding = Encoding::Utf8;
+  bool hash = false;
   bool help = false;
   bool version = false;
 };
@@ -80,7 +87,9 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       name = "-o";
       value = arg.substr(2);
     }
-    if (name != "-o" && name != "--output" && name != "--encoding") return UsageError{"unknown option " + arg};
+    if (name != "-o" && name != "--output" && name != "--encoding" && name != "--hash") {
+      return UsageError{"unknown option " + arg};
+    }
     if (!value) {
       if (i + 1 == args.size()) return UsageError{name + " needs a value"};
       value = args[++i];
@@ -90,6 +99,9 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       const auto encoding = ParseEncodingName(*value);
       if (!encoding) return UsageError{"unknown encoding \"" + *value + "\"; use utf-8, cp1251 or utf-16"};
       options.encoding = *encoding;
+    } else if (name == "--hash") {
+      if (*value != "sha256") return UsageError{"unknown hash \"" + *value + "\"; sha256 is the one the service takes"};
+      options.hash = true;
     } else {
       if (value->empty()) return UsageError{name + " needs a file name"};
       options.output = *value;
@@ -123,29 +135,32 @@ CheckedInput ReadInput(const Options& options, Console& console) {
 }
 
 // An input in a byte encoding is decoded a stretch at a time, never in full.
-ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log) {
+ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log, const ConversionSettings& settings) {
   const auto [encoding, markSize] = input.encoding;
   if (IsByteEncoding(encoding)) {
     const auto decode = [encoding, markSize](std::string_view stretch, std::size_t offset, Text& buffer) {
       DecodeBytes(stretch, encoding, markSize + offset, buffer);
       return TextView(buffer);
     };
-    return ConvertTable(input.body(), decode, file, log);
+    return ConvertTable(input.body(), decode, file, log, settings);
   }
   Text text;
   DecodeBytes(input.body(), encoding, markSize, text);
-  return ConvertTable(text, file, log);
+  return ConvertTable(text, file, log, settings);
 }
 
 int Run(const Options& options, Console& console) {
+  std::optional<SystemSha256> sha256;
+  if (options.hash) sha256.emplace();
+  const ConversionSettings settings{.hash = sha256 ? &*sha256 : nullptr};
   const CheckedInput input = ReadInput(options, console);
   ConversionSummary summary;
   if (options.output) {
     OutputFile file(*options.output);
-    summary = Convert(input, file, console.StandardError());
+    summary = Convert(input, file, console.StandardError(), settings);
     file.Commit();
   } else {
-    summary = Convert(input, console.StandardOutput(), console.StandardError());
+    summary = Convert(input, console.StandardOutput(), console.StandardError(), settings);
   }
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }
@@ -182,6 +197,8 @@ int RunConverter(const std::vector<std::string>& args, Console& console) {
     Report(console, e.what());
   } catch (const std::bad_alloc&) {
     Report(console, "out of memory: the table is too large for the memory available");
+  } catch (const std::exception& e) {
+    Report(console, e.what());  // a failure of the platform that has no message of its own here
   }
   return kFailed;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -92,18 +93,16 @@ std::string ReadWholeFile(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw IoError("cannot read " + Quoted(path) + ": it is a folder, not a file");
 
-  std::FILE* stream = OpenFile(file, false);
-  if (stream == nullptr) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(OpenFile(file, false), std::fclose);
+  if (!stream) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
 
   std::string bytes;
   const auto size = fs::file_size(file, ec);
   if (!ec) bytes.reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
-  const int error = std::ferror(stream) ? errno : 0;
-  std::fclose(stream);
-  if (error != 0) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(error));
+  while ((count = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) bytes.append(buffer, count);
+  if (std::ferror(stream.get())) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
   return bytes;
 }
 

@@ -26,7 +26,7 @@ namespace {
 // millions of result rows, more than memory may hold.
 class EncodedOutput final : public ConversionOutput {
  public:
-  EncodedOutput() = default;
+  explicit EncodedOutput(const Sha256* hash) { writer_.hash = hash; }
   EncodedOutput(const EncodedOutput&) = delete;  // checkFull_ knows this object
   EncodedOutput& operator=(const EncodedOutput&) = delete;
 
@@ -82,6 +82,7 @@ class OrderedWriter {
     if (abandoned_) throw Abandoned();
     try {
       // Log lines go after the rows they tell of, so a failed write ends the run before them.
+      rowBytes_ += head_.rows().size() + output.rows().size();
       head_.WriteRowsTo(rows_);
       output.WriteRowsTo(rows_);
       head_.WriteLogTo(log_);
@@ -96,6 +97,9 @@ class OrderedWriter {
       turnChanged_.notify_all();
     }
   }
+
+  // The bytes of rows written so far.
+  std::uint64_t RowBytes() const { return rowBytes_; }
 
   // Ends the waits of stretches that will never be written: the run has failed.
   void Abandon() {
@@ -117,6 +121,7 @@ class OrderedWriter {
   std::mutex mutex_;
   std::condition_variable turnChanged_;
   std::size_t written_ = 0;
+  std::uint64_t rowBytes_ = 0;
   bool abandoned_ = false;
 };
 
@@ -124,6 +129,7 @@ class OrderedWriter {
 // Its memory serves stretch after stretch: fresh memory costs a page fault
 // per page, which on some machines costs more than converting what fills it.
 struct Stretch {
+  explicit Stretch(const Sha256* hash) : output(hash) {}
   void Convert(const TableConverter& header, TextView text, std::int64_t linesBefore, std::size_t index,
                OrderedWriter& writer, std::size_t heldBytes) {
     converter.emplace(header.ContinueAt(output, linesBefore));
@@ -144,6 +150,7 @@ struct Stretch {
 // The stretches whose bytes are written, ready for the next ones.
 class StretchPool {
  public:
+  explicit StretchPool(const Sha256* hash) : hash_(hash) {}
   std::unique_ptr<Stretch> Take() {
     {
       std::lock_guard lock(mutex_);
@@ -153,7 +160,7 @@ class StretchPool {
         return stretch;
       }
     }
-    return std::make_unique<Stretch>();
+    return std::make_unique<Stretch>(hash_);
   }
   void Give(std::unique_ptr<Stretch> stretch) {
     std::lock_guard lock(mutex_);
@@ -161,6 +168,7 @@ class StretchPool {
   }
 
  private:
+  const Sha256* hash_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Stretch>> spare_;
 };
@@ -172,10 +180,10 @@ using StretchJob = std::future<std::unique_ptr<Stretch>>;
 // `decode` turns one into text, using the buffer it is given if need be.
 template <typename Unit, typename Decode>
 ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
-                                   ByteSink& log, const ParallelSettings& settings) {
+                                   ByteSink& log, const ConversionSettings& settings) {
   input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
 
-  EncodedOutput head;
+  EncodedOutput head(settings.hash);
   ResultWriter::AppendMark(head.rows());
   TableConverter converter(head);
   const std::size_t headerEnd = EndOfLine(input, 0);
@@ -192,7 +200,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
   OrderedWriter writer(rows, log, head);
-  StretchPool pool;  // before the jobs, which give back to it until they are gone
+  StretchPool pool(settings.hash);  // before the jobs, which give back to it until they are gone
   std::size_t pos = headerEnd, started = 0, finished = 0;
   std::int64_t linesBefore = 1;
   std::deque<StretchJob> jobs;
@@ -225,19 +233,26 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   }
 
   const ConversionSummary summary = converter.Finish();
+  if (summary.columnsFound && settings.hash != nullptr) {
+    head.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
+                    u"и выберите SHA-256");
+  }
+  if (writer.RowBytes() + head.rows().size() > settings.serviceFileLimit) {
+    head.AddLogLine(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
+  }
   writer.Write(finished, head, true);  // the totals, which the header's output now holds
   return summary;
 }
 
 }  // namespace
 
-ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings) {
+ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
   auto asItIs = [](TextView stretch, std::size_t, Text&) { return stretch; };
   return ConvertStretches(text, asItIs, rows, log, settings);
 }
 
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
-                               const ParallelSettings& settings) {
+                               const ConversionSettings& settings) {
   return ConvertStretches(bytes, decode, rows, log, settings);
 }
 

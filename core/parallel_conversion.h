@@ -6,15 +6,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "byte_sink.h"
+#include "sha256.h"
 #include "table_conversion.h"
 
 namespace ap {
 
-struct ParallelSettings {
+struct ConversionSettings {
+  // Phones and e-mails in the file as the SHA-256 of their text, 64
+  // lower-case hexadecimal digits, when given.
+  const Sha256* hash = nullptr;
+  // Past this size of the file, the log warns that the service will not take it.
+  std::uint64_t serviceFileLimit = 1'000'000'000;
+
   std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a line's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
@@ -23,7 +31,9 @@ struct ParallelSettings {
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to
 // `rows` and the log (UTF-8 lines ending in LF) to `log`, each in large
 // pieces. What a sink throws ends the run and is thrown on to the caller.
-ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ParallelSettings& settings = {});
+// After the table's own lines the log tells, when there is cause, that the
+// values were hashed and that the file is larger than the service takes.
+ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings = {});
 
 // Turns `bytes`, which start `offset` bytes into the input, into text, using
 // `buffer` if need be.
@@ -34,6 +44,6 @@ using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t
 // that it is never held decoded in full. What `decode` throws ends the run,
 // after part of it may have been written.
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
-                               const ParallelSettings& settings = {});
+                               const ConversionSettings& settings = {});
 
 }  // namespace ap

@@ -29,6 +29,23 @@ void ResultWriter::AddPiece(TextView text) {
   pieceEnds_.push_back(pieces_.size());
 }
 
+void ResultWriter::AddValue(TextView value) {
+  if (hash == nullptr || value.empty()) {
+    quoted_.clear();
+    AppendQuotedField(quoted_, value);
+    AddPiece(quoted_);
+    return;
+  }
+  valueUtf8_.clear();
+  AppendUtf8(value, valueUtf8_);
+  constexpr std::size_t kHexDigits = 64;
+  char* at = pieces_.Extend(kHexDigits + 2);
+  *at = '"';
+  AppendHex(hash->Hash(valueUtf8_), at + 1);
+  at[kHexDigits + 1] = '"';
+  pieceEnds_.push_back(pieces_.size());
+}
+
 std::string_view ResultWriter::Piece(std::size_t k) const {
   const std::size_t start = k == 0 ? 0 : pieceEnds_[k - 1];
   return pieces_.view().substr(start, pieceEnds_[k] - start);
@@ -39,11 +56,7 @@ void ResultWriter::AddRows(const RowBlock& block, ByteBuffer& out, const std::fu
   pieceEnds_.clear();
   for (const TextView text : {block.before, block.between, block.after}) AddPiece(text);
   for (const auto* values : {&block.phones, &block.emails}) {
-    for (const TextView value : *values) {
-      quoted_.clear();
-      AppendQuotedField(quoted_, value);
-      AddPiece(quoted_);
-    }
+    for (const TextView value : *values) AddValue(value);
   }
   // Views into the pieces only once they are all encoded: the buffer may move while it grows.
   const std::size_t firstPhone = 3, firstEmail = firstPhone + block.phones.size();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sha256.h"
 #include "table_conversion.h"
 #include "text.h"
 #include "utf8.h"
@@ -26,6 +27,10 @@ Text FolderOfPath(TextView path);
 // source row are expanded phone by e-mail in the order of the columns.
 class ResultWriter {
  public:
+  // When given, every phone and e-mail that is not empty goes into the file
+  // as the SHA-256 of its UTF-8 text in hexadecimal.
+  const Sha256* hash = nullptr;
+
   static void AppendMark(ByteBuffer& out) { out.Append(kUtf8Bom); }
   // A row whose fields are written out already, as the header row is.
   void AddRow(TextView row, ByteBuffer& out);
@@ -37,12 +42,14 @@ class ResultWriter {
 
  private:
   void AddPiece(TextView text);
+  void AddValue(TextView value);
   std::string_view Piece(std::size_t k) const;
 
   ByteBuffer pieces_;
   std::vector<std::size_t> pieceEnds_;
   std::vector<std::string_view> phones_, emails_;
   Text quoted_;
+  std::string valueUtf8_;
 };
 
 // The whole file of a list of rows, as ProcessTable gives them.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "distinct_values.h"
 #include "phone.h"
 #include "text.h"
 #include "text_split.h"
@@ -62,19 +64,23 @@ struct ConversionSummary {
 // through it. The first line is the header.
 class TableConverter {
  public:
-  explicit TableConverter(ConversionOutput& output) : output_(output) {}
+  explicit TableConverter(ConversionOutput& output)
+      : output_(output), distinct_(std::make_shared<DistinctValues>()) {}
 
   void AddLine(TextView line);
   ConversionSummary Finish();  // writes the totals; call once, after the last line
 
   // A converter for a later stretch of the same table, so that stretches can be
-  // converted side by side: it knows the columns from this converter's header
-  // and numbers its lines on from `linesBefore` (header included).
+  // converted side by side: it knows the columns from this converter's header,
+  // numbers its lines on from `linesBefore` (header included) and counts the
+  // distinct values together with this converter.
   TableConverter ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const;
   // Takes in the counts of a converter made by ContinueAt, after its last line.
   void Absorb(const TableConverter& part);
 
  private:
+  TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct)
+      : output_(output), distinct_(std::move(distinct)) {}
   void ReadHeader(TextView line);
   void ConvertRow(TextView line);
   void CollectPhones(TextView cell);
@@ -85,6 +91,7 @@ class TableConverter {
   void Log(const Pieces&... pieces);
 
   ConversionOutput& output_;
+  std::shared_ptr<DistinctValues> distinct_;  // shared by the converters of one table
   std::int64_t lineCount_ = 0;
   std::int64_t phoneColumn_ = -1;
   std::int64_t emailColumn_ = -1;

@@ -4,6 +4,9 @@
 # stops the caller with one line that names it and the Debian package that
 # provides it.
 #   scripts/install-deps.sh PART...
+# The packages are named one by one, as apt-get installs nothing that is only
+# recommended here: Wine's launcher and wineboot are in "wine", its fonts
+# (Tahoma) in "fonts-wine", neither of which "wine64" pulls in.
 # PARTs: native (the Linux build and its tests), windows (the cross build,
 # Wine and an X server for the Windows programs and their tests), fuzz (the
 # libFuzzer targets), screenshot (pictures of the window).
@@ -14,18 +17,19 @@ set -euo pipefail
 # Per part: the packages, and what must be there afterwards, each as
 # COMMAND=PACKAGE (or /PATH=PACKAGE for a file that is no command).
 declare -A packages=(
-  [native]="cmake make g++ googletest"
+  [native]="cmake make g++ googletest libssl-dev"
   [windows]="cmake make googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine xvfb xauth xdotool"
-  [fuzz]="cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev"
+  [fuzz]="cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev libssl-dev"
   [screenshot]="imagemagick"
 )
 declare -A needs=(
-  [native]="cmake=cmake make=make g++=g++ /usr/src/googletest/CMakeLists.txt=googletest"
+  [native]="cmake=cmake make=make g++=g++ /usr/src/googletest/CMakeLists.txt=googletest
+            /usr/include/openssl/sha.h=libssl-dev"
   [windows]="cmake=cmake make=make /usr/src/googletest/CMakeLists.txt=googletest
              x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64
              wine=wine wineboot=wine wineserver=wine /usr/share/wine/fonts/tahoma.ttf=fonts-wine
              xvfb-run=xvfb Xvfb=xvfb xauth=xauth xdotool=xdotool"
-  [fuzz]="cmake=cmake clang++-14=clang-14"
+  [fuzz]="cmake=cmake clang++-14=clang-14 /usr/include/openssl/sha.h=libssl-dev"
   [screenshot]="import=imagemagick"
 )
 

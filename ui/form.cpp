@@ -25,7 +25,8 @@ ShiftState CurrentShiftState() {
 const wchar_t* WindowClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::Label: return L"STATIC";
-    case ControlKind::Button: return L"BUTTON";
+    case ControlKind::Button:
+    case ControlKind::CheckBox: return L"BUTTON";
     case ControlKind::Log: return LogView::WindowClass();
     case ControlKind::RichEdit: return MSFTEDIT_CLASS;
   }
@@ -45,6 +46,7 @@ DWORD StyleOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::Label: return child | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case ControlKind::Button: return child | WS_TABSTOP | BS_PUSHBUTTON;
+    case ControlKind::CheckBox: return child | WS_TABSTOP | BS_AUTOCHECKBOX;
     case ControlKind::Log: return child | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL;
     case ControlKind::RichEdit: return child | WS_TABSTOP | text | ES_DISABLENOSCROLL;
   }

@@ -40,7 +40,7 @@ struct ControlEvents {
   std::function<void()> change;
 };
 
-enum class ControlKind { Label, Button, Log, RichEdit };
+enum class ControlKind { Label, Button, CheckBox, Log, RichEdit };
 
 struct ControlSpec {
   ControlKind kind;

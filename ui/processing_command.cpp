@@ -28,7 +28,7 @@ void RunProcessingCommand(const ProcessingCommand& command) {
   const ShowLogAtEnd showLog(log);
   Text input = command.readInput();
   PendingResultFile file(command.place.folder());
-  ConvertTable(input, file, log.lines());
+  ConvertTable(input, file, log.lines(), {.hash = command.hash});
   input = Text();  // its memory is let go before the file is named
   const SavedFile saved = SaveResultFile(file, command.place.tickCount());
   log.AddLines({u"Таблица сохранена в файл " + saved.path, u"Открываем файл"});

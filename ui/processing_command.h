@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/sha256.h"
 #include "core/text.h"
 #include "log_view.h"
 #include "result_file_io.h"
@@ -25,6 +26,7 @@ struct ProcessingCommand {
   HWND inputArea;                   // disabled while the run lasts
   std::function<Text()> readInput;  // the table, read once
   const ResultFilePlace& place;
+  const Sha256* hash = nullptr;     // phones and e-mails hashed with it, when given
 };
 
 // Clears the log, reads the input, converts it on every core straight into a

@@ -130,6 +130,9 @@ TForm1::TForm1() {
   Button2 = CreateControl({ControlKind::Button, {416, 361, 293, 41}, kLeftBottom,
                            u"Обработать таблицу из буфера обмена", &kButtonFont,
                            {.click = [this] { Button2Click(Button2); }}});
+  // In the strip beside the log's caption, at the log's right edge, moving with it.
+  CheckBox1 = CreateControl({ControlKind::CheckBox, {515, 408, 240, 17}, kAnchorRight | kAnchorBottom,
+                             u"Хешировать телефоны и email (SHA-256)", nullptr, {}});
 }
 
 void TForm1::FormShow(HWND) {
@@ -140,10 +143,17 @@ void TForm1::FormShow(HWND) {
 }
 
 void TForm1::Button1Click(HWND) {
+  const bool hash = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;  // as the run starts
   RunProcessingCommand({.log = log_,
                         .inputArea = RichEdit1,
                         .readInput = [this] { return FromClipboard ? ReadClipboardText(handle()) : RichEditText(RichEdit1); },
-                        .place = resultFilePlace});
+                        .place = resultFilePlace,
+                        .hash = hash ? &Hasher() : nullptr});
+}
+
+const Sha256& TForm1::Hasher() {
+  if (!sha256_) sha256_.emplace();
+  return *sha256_;
 }
 
 void TForm1::Button2Click(HWND) {

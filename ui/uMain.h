@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 #include "form.h"
+#include "hashing/system_sha256.h"
 #include "log_view.h"
 #include "processing_command.h"
 
@@ -43,6 +45,7 @@ class TForm1 : public Form {
   HWND RichEdit1 = nullptr;
   HWND Button2 = nullptr;
   HWND Label2 = nullptr;
+  HWND CheckBox1 = nullptr;  // hash phones and e-mails
 
   void Button1Click(HWND sender);
   void FormShow(HWND sender);
@@ -60,7 +63,10 @@ class TForm1 : public Form {
   void OnShow() override { FormShow(handle()); }
 
  private:
+  const Sha256& Hasher();
+
   LogView log_;
+  std::optional<SystemSha256> sha256_;  // opened at the first hashed run
 };
 
 // The one window of the program, while it runs.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/result_file.h"
@@ -148,6 +149,77 @@ TEST(ConvertTable, AFailingWriteStopsTheRunWhileStretchesAreInFlight) {
   rows.limit = 50000;
   EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), NoSpaceLeft);
   EXPECT_LE(rows.text.size(), rows.limit);
+}
+
+// A stand-in for SHA-256 that shows what it was given: the value's first 32
+// bytes, zeros after them.
+class ShowingHash final : public Sha256 {
+ public:
+  Sha256Digest Hash(std::string_view bytes) const override {
+    Sha256Digest digest{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
+    return digest;
+  }
+};
+
+std::string Shown(std::string_view value) {
+  Sha256Digest digest{};
+  std::copy_n(value.begin(), std::min(value.size(), digest.size()), digest.begin());
+  std::string hex(64, '\0');
+  AppendHex(digest, hex.data());
+  return hex;
+}
+
+const std::string kHashedLine =
+    ToUtf8(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» и выберите SHA-256");
+const std::string kTooLargeLine = ToUtf8(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
+
+TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
+  const Text table = u"Email\t\"Имя\"\tPhone\r\n"
+                     u"Anna@Example.RU, b@x.ru\tАнна \"А\"\t8 900 000-00-01\r\n"
+                     u"\tБорис\t9000000002\r\n"
+                     u"Ёж@x.ru\t\t12-34\r\n";
+  const ShowingHash hash;
+  for (const unsigned threads : {1u, 2u}) {
+    StringSink rows, log;
+    ConvertTable(table, rows, log, {.hash = &hash, .stretchUnits = 20, .threads = threads});
+    EXPECT_EQ(rows.text, "\xEF\xBB\xBF" + ToUtf8(u"\"Email\",\"Имя\",\"Phone\"\r\n") +
+                             "\"" + Shown("anna@example.ru") + ToUtf8(u"\",\"Анна \"\"А\"\"\",\"") + Shown("79000000001") + "\"\r\n" +
+                             "\"" + Shown("b@x.ru") + ToUtf8(u"\",\"Анна \"\"А\"\"\",\"") + Shown("79000000001") + "\"\r\n" +
+                             "\"\"," + ToUtf8(u"\"Борис\",\"") + Shown("79000000002") + "\"\r\n" +
+                             "\"" + Shown(ToUtf8(u"Ёж@x.ru")) + "\",\"\",\"\"\r\n");
+    // The log as without hashing, and one line more at its end.
+    StringSink plainRows, plainLog;
+    ConvertTable(table, plainRows, plainLog, {.threads = threads});
+    EXPECT_EQ(log.text, plainLog.text + kHashedLine + "\n");
+  }
+  // Nothing is hashed where no rows are converted.
+  StringSink rows, log;
+  ConvertTable(TextView(u"phone\tmail\r\n9000000001\ta@b\r\n"), rows, log, {.hash = &hash});
+  EXPECT_EQ(log.text.find(kHashedLine), std::string::npos);
+}
+
+TEST(ConvertTable, WarnsWhenTheFileIsLargerThanTheServiceTakes) {
+  const Text table = MixedTable(100);
+  StringSink plainRows, plainLog;
+  ConvertTable(table, plainRows, plainLog);
+  const std::uint64_t size = plainRows.text.size();
+  const ShowingHash hash;
+  const struct {
+    std::uint64_t limit;
+    const Sha256* hash;
+    std::string tail;
+  } cases[] = {
+      {size, nullptr, ""},
+      {size - 1, nullptr, kTooLargeLine + "\n"},
+      {4 * size, &hash, kHashedLine + "\n"},
+      {size, &hash, kHashedLine + "\n" + kTooLargeLine + "\n"},  // the hashed file is the larger one
+  };
+  for (const auto& c : cases) {
+    StringSink rows, log;
+    ConvertTable(table, rows, log, {.hash = c.hash, .serviceFileLimit = c.limit, .stretchUnits = 300, .threads = 2});
+    EXPECT_EQ(log.text, plainLog.text + c.tail) << c.limit;
+  }
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ Conversion Convert(const StringList& lines) {
 
 Conversion Convert(std::initializer_list<std::u16string_view> lines) { return Convert(ExpandAll(lines)); }
 
-StringList Totals(int rows, int skipped, int phones, int emails) {
+StringList Totals(int rows, int skipped, int phones, int emails, int uniquePhones, int uniqueEmails) {
   StringList lines = {u"--- ИТОГИ ОБРАБОТКИ ---",
                       Concat(u"Всего строк в новой таблице: ", rows),
                       Concat(u"Пропущено строк: ", skipped),
                       Concat(u"Всего телефонов: ", phones),
-                      Concat(u"Всего email: ", emails)};
+                      Concat(u"Всего email: ", emails),
+                      Concat(u"Уникальных телефонов: ", uniquePhones, u", уникальных email: ", uniqueEmails)};
   if (rows < 100) lines.push_back(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");
   return lines;
 }
@@ -76,6 +77,7 @@ TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
                        u"Пропущено строк: 2",
                        u"Всего телефонов: 4",
                        u"Всего email: 4",
+                       u"Уникальных телефонов: 3, уникальных email: 3",
                        u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
                    }));
 }
@@ -110,7 +112,7 @@ TEST(ProcessTable, FindsColumnsByExactNameIgnoringLatinCaseOnly) {
       expected.push_back(missing);
       EXPECT_TRUE(c.rows.empty()) << ToUtf8(k.header);
     } else {
-      expected = Join(expected, Totals(0, 0, 0, 0));
+      expected = Join(expected, Totals(0, 0, 0, 0, 0, 0));
       EXPECT_EQ(c.rows.size(), 1u) << ToUtf8(k.header);
     }
     EXPECT_EQ(c.log, expected) << ToUtf8(k.header);
@@ -131,7 +133,7 @@ TEST(ProcessTable, ShortAndEmptyDataLinesAreSkippedButKeepTheirNumbers) {
                          u"Строка 2: пропущена (недостаточно колонок)",
                          u"Строка 3: пропущена (недостаточно колонок)",
                          u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"},
-                        Totals(1, 3, 1, 1)));
+                        Totals(1, 3, 1, 1, 1, 0)));
 }
 
 TEST(ProcessTable, RepeatedHeaderLineAsDataRejectsBothValues) {
@@ -141,7 +143,7 @@ TEST(ProcessTable, RepeatedHeaderLineAsDataRejectsBothValues) {
                          u"Строка 1" + kRejectedPhone + u"phone\" - удален",
                          u"Строка 1" + kRejectedEmail + u"email\" - удален",
                          u"Строка 1: пропущена (нет валидных телефонов или email)"},
-                        Totals(0, 1, 0, 0)));
+                        Totals(0, 1, 0, 0, 0, 0)));
 }
 
 TEST(ProcessTable, ValueListsSplitAtCommasAndSemicolonsAlike) {
@@ -195,7 +197,7 @@ TEST(ProcessTable, ACellThatOnlyBeginsWithAQuoteKeepsTheRowsCellsInPlace) {
   EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 2", u"Найдена колонка email: позиция 3",
                          u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2",
                          u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1"},
-                        Totals(3, 0, 3, 2)));
+                        Totals(3, 0, 3, 2, 3, 2)));
 }
 
 TEST(ProcessTable, SemicolonInsideAQuotedValueBecomesACommaAndStaysInTheValue) {
@@ -229,9 +231,22 @@ TEST(ProcessTable, WarnsBelowOneHundredDataRowsOnly) {
     for (int i = 0; i < count; ++i) lines.push_back(Concat(u"9", 100000000 + i, u"\t"));
     const Conversion c = Convert(lines);
     EXPECT_EQ(c.rows.size(), static_cast<std::size_t>(count) + 1);
-    const StringList totals = Totals(count, 0, count, count);
+    const StringList totals = Totals(count, 0, count, count, count, 0);
     EXPECT_EQ(StringList(c.log.end() - static_cast<std::ptrdiff_t>(totals.size()), c.log.end()), totals);
   }
+}
+
+TEST(ProcessTable, CountsTheDistinctValuesWrittenAsTheServiceCountsThem) {
+  // One customer many times over, in several spellings; empty fields and
+  // rejected values are no values of the file.
+  const Conversion c = Convert({u"phone{TAB}email",
+                                u"8 900 000-00-01{TAB}Anna@Example.RU",
+                                u"+7 (900) 000-00-01; 9000000001{TAB}{SP}anna@example.ru{SP}, Анна@Example.ru",
+                                u"9000000002{TAB}",
+                                u"12-34{TAB}boris@example.ru",
+                                u"{TAB}нет почты"});
+  EXPECT_EQ(c.log[c.log.size() - 2], u"Уникальных телефонов: 2, уникальных email: 3");
+  EXPECT_EQ(c.log[c.log.size() - 3], u"Всего email: 5");
 }
 
 TEST(TableConverter, StreamsTheSameRowsAndLogAsProcessTable) {

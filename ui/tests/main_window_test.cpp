@@ -20,6 +20,8 @@ RECT ClientBounds(HWND control) {
 TEST_F(WindowTest, StartsWithTheGreetingTheSampleTableAndNoClipboardRun) {
   EXPECT_EQ(Log(), StringList{kGreeting});
   EXPECT_FALSE(FromClipboard);
+  EXPECT_EQ(SendMessageW(form().CheckBox1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(WindowText(form().CheckBox1), u"Хешировать телефоны и email (SHA-256)");
   EXPECT_EQ(WindowText(form().handle()), ApplicationTitle());
   EXPECT_TRUE(ApplicationTitle().ends_with(u"audience.yandex.ru"));
 
@@ -77,6 +79,7 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
       {form().Button2, {416, 361, 416 + 293, 361 + 41}},
       {form().Memo2, {8, 427, 8 + 747, 427 + 130}},
       {form().RichEdit1, {8, 46, 8 + 747, 46 + 271}},
+      {form().CheckBox1, {515, 408, 515 + 240, 408 + 17}},
   };
   for (const auto& e : fixed) {
     const RECT r = ClientBounds(e.control);
@@ -109,7 +112,7 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
   Pump();
   const RECT input = ClientBounds(form().RichEdit1), log = ClientBounds(form().Memo2),
              button = ClientBounds(form().Button2), top = ClientBounds(form().Label1),
-             bottomLabel = ClientBounds(form().Label6);
+             bottomLabel = ClientBounds(form().Label6), checkBox = ClientBounds(form().CheckBox1);
   EXPECT_EQ(input.right - input.left, 747 + 100);
   EXPECT_EQ(input.bottom - input.top, 271 + 50);
   EXPECT_EQ(log.top, 427 + 50);
@@ -119,6 +122,9 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
   EXPECT_EQ(button.top, 361 + 50);
   EXPECT_EQ(top.top, 8);
   EXPECT_EQ(bottomLabel.top, 409 + 50);
+  EXPECT_EQ(checkBox.left, 515 + 100);  // beside the log's caption, at the log's right edge
+  EXPECT_EQ(checkBox.top, 408 + 50);
+  EXPECT_EQ(checkBox.right, log.right);
 }
 
 TEST_F(WindowTest, UsesTheDesignedFonts) {
@@ -133,10 +139,12 @@ TEST_F(WindowTest, UsesTheDesignedFonts) {
     EXPECT_EQ(font.lfHeight, -13);
     EXPECT_EQ(font.lfWeight, FW_BOLD);
   }
-  const LOGFONTW label = fontOf(form().Label1), log = fontOf(form().Memo2);
+  const LOGFONTW label = fontOf(form().Label1), log = fontOf(form().Memo2), checkBox = fontOf(form().CheckBox1);
   EXPECT_STREQ(label.lfFaceName, L"Tahoma");
   EXPECT_EQ(label.lfHeight, -11);
   EXPECT_EQ(log.lfHeight, -11);
+  EXPECT_STREQ(checkBox.lfFaceName, L"Tahoma");
+  EXPECT_EQ(checkBox.lfHeight, -11);
   EXPECT_EQ(label.lfWeight, FW_NORMAL);
 
   CHARFORMAT2W format = {};
@@ -147,7 +155,7 @@ TEST_F(WindowTest, UsesTheDesignedFonts) {
 }
 
 TEST_F(WindowTest, TabMovesThroughTheControlsInTheirOrder) {
-  const HWND order[] = {form().Button1, form().Memo2, form().RichEdit1, form().Button2, form().Button1};
+  const HWND order[] = {form().Button1, form().Memo2, form().RichEdit1, form().Button2, form().CheckBox1, form().Button1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     SetFocus(order[i]);
     SendMessageW(order[i], WM_KEYDOWN, VK_TAB, 0);

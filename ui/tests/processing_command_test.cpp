@@ -21,6 +21,7 @@ const StringList kTableLog = {
     u"Пропущено строк: 1",
     u"Всего телефонов: 1",
     u"Всего email: 1",
+    u"Уникальных телефонов: 1, уникальных email: 1",
     u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
 };
 
@@ -42,6 +43,27 @@ TEST_F(WindowTest, Button1ConvertsTheInputAreaSavesAndOpensTheFile) {
   EXPECT_TRUE(errors_.empty());
   ExpectIdle();
   EXPECT_EQ(SplitLines(InputText()), SplitLines(kTable));  // the input area is read, not changed
+}
+
+TEST_F(WindowTest, TheCheckBoxHashesPhonesAndEmailsForTheRunsThatStartWithItChecked) {
+  SetInput(kTable);
+  SendMessageW(form().CheckBox1, BM_CLICK, 0, 0);  // as the user ticks it
+  ASSERT_EQ(SendMessageW(form().CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Click(form().Button1);
+  // The digests as Python's hashlib gives them.
+  EXPECT_EQ(FileBytes(ResultPath(tick_)),
+            kBom + "\"id\",\"Phone\",\"EMAIL\"\r\n\"1\",\"ee492c8edd7808b00b791428859219c0aaa7c9079cc0794d54911c679429f0e1\","
+                   "\"a90f1f5d42a393a6b4bf07f704f98c04852a2c6e714be0b0ca598840c75b7154\"\r\n");
+  StringList hashedLog = kTableLog;
+  hashedLog.push_back(
+      u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» и выберите SHA-256");
+  EXPECT_EQ(Log(), WithSaveLines(hashedLog, ResultPath(tick_)));
+
+  ++tick_;
+  SendMessageW(form().CheckBox1, BM_CLICK, 0, 0);
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
+  EXPECT_EQ(Log(), WithSaveLines(kTableLog, ResultPath(tick_)));
 }
 
 TEST_F(WindowTest, InputAreaLinesArriveWholeAndATrailingBreakChangesNothing) {

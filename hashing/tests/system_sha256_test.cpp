@@ -1,0 +1,32 @@
+#include "hashing/system_sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ap {
+namespace {
+
+std::string Hex(const Sha256Digest& digest) {
+  std::string hex(64, '\0');
+  AppendHex(digest, hex.data());
+  return hex;
+}
+
+// The examples of the standard (FIPS 180-2, appendix B) and NIST's test vectors.
+TEST(SystemSha256, GivesTheDigestsOfTheStandardsExamples) {
+  const SystemSha256 sha;
+  const struct {
+    std::string message, digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(sha.Hash(c.message)), c.digest) << c.message.substr(0, 60);
+}
+
+}  // namespace
+}  // namespace ap

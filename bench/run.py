@@ -7,8 +7,10 @@ Generates deterministic tables (bench/generate.py, fixed seed) under
 build/bench/, then runs each tool once to warm up and N more times (default 5)
 on each table, every result going to a file. Prints, per table: rows, input
 and output MB, the median wall time and the peak memory of each tool, our
-speed in MB of input per second, and the ratios; last, the growth from 100k to
-1M rows. Needs build/native (scripts/build.sh native), miller and python3-pandas.
+speed in MB of input per second, and the ratios; then the growth from 100k to
+1M rows, and the largest table once more with --hash sha256 (each digest
+checked against Python's hashlib). Needs build/native (scripts/build.sh native),
+miller and python3-pandas.
 """
 import argparse
 import os
@@ -82,6 +84,15 @@ def main():
               f"{p:>8.2f} {pm:>5.0f} | {c:>6.3f} | {in_mb / o:>9.0f} | {m / o:>11.1f} {p / o:>11.1f} {o / c:>9.1f}")
     if 100000 in ours_time and 1000000 in ours_time:
         print(f"growth, ours, 1M rows / 100k rows: {ours_time[1000000] / ours_time[100000]:.1f}x")
+
+    rows = max(ours_time)
+    table = os.path.join(WORK, f"table-{rows}.tsv")
+    hashed_out = os.path.join(WORK, f"ours-hashed-{rows}.csv")
+    hashed, hashed_mb = measure([OURS, "--hash", "sha256", table], hashed_out, args.runs)
+    print(f"{rows} rows with --hash sha256: {hashed:.3f} s, {hashed_mb:.0f} MB; "
+          f"{hashed / ours_time[rows]:.2f}x the time without")
+    subprocess.run([sys.executable, os.path.join(HERE, "check_hashes.py"), os.path.join(WORK, f"ours-{rows}.csv"),
+                    hashed_out], check=True)
     print(f"medians of {args.runs} runs after a warm-up; peak memory is the largest resident set of the runs")
 
 

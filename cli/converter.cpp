@@ -136,16 +136,16 @@ CheckedInput ReadInput(const Options& options, Console& console) {
 
 // An input in a byte encoding is decoded a stretch at a time, never in full.
 ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log, const ConversionSettings& settings) {
-  const auto [encoding, markSize] = input.encoding;
-  if (IsByteEncoding(encoding)) {
-    const auto decode = [encoding, markSize](std::string_view stretch, std::size_t offset, Text& buffer) {
-      DecodeBytes(stretch, encoding, markSize + offset, buffer);
+  const InputEncoding encoding = input.encoding;
+  if (IsByteEncoding(encoding.encoding)) {
+    const auto decode = [encoding](std::string_view stretch, std::size_t offset, Text& buffer) {
+      DecodeBytes(stretch, encoding.encoding, encoding.markSize + offset, buffer);
       return TextView(buffer);
     };
     return ConvertTable(input.body(), decode, file, log, settings);
   }
   Text text;
-  DecodeBytes(input.body(), encoding, markSize, text);
+  DecodeBytes(input.body(), encoding.encoding, encoding.markSize, text);
   return ConvertTable(text, file, log, settings);
 }
 

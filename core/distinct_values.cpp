@@ -1,18 +1,14 @@
 #include "distinct_values.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace ap {
 
 namespace {
 
 constexpr std::size_t kFirstCapacity = 64;
-constexpr int kOffsetBits = 40;  // offsets into a shard's text, up to a trillion units
-constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
-
-// Grows a table at three quarters full.
-bool Crowded(std::size_t count, std::size_t capacity) { return 4 * (count + 1) > 3 * capacity; }
+constexpr std::size_t kBatchSize = std::size_t{1} << 16;  // values gathered before they are added
 
 std::uint64_t Mix(std::uint64_t x) {  // a 64-bit finaliser: every input bit reaches every output bit
   x ^= x >> 33;
@@ -22,90 +18,97 @@ std::uint64_t Mix(std::uint64_t x) {  // a 64-bit finaliser: every input bit rea
   return x ^ (x >> 33);
 }
 
-std::uint64_t HashOf(TextView text) { return Mix(std::hash<TextView>{}(text)); }
+// Where probing for a key starts: phones by their number mixed, addresses by
+// a fingerprint that is a hash already.
+std::uint64_t HashOf(std::uint64_t number) { return Mix(number); }
+std::uint64_t HashOf(const DistinctValues::Fingerprint& fingerprint) { return fingerprint.low; }
+bool IsFree(std::uint64_t number) { return number == 0; }
+bool IsFree(const DistinctValues::Fingerprint& fingerprint) { return fingerprint == DistinctValues::Fingerprint{}; }
 
-// Where a hash's probing starts in a table of `capacity` slots (a power of two).
-std::size_t Home(std::uint64_t hash, std::size_t capacity) { return static_cast<std::size_t>(hash) & (capacity - 1); }
+// Two hashes of the text, four code units at a time, with different constants.
+DistinctValues::Fingerprint FingerprintOf(TextView text) {
+  std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ text.size(), b = 0xc2b2ae3d27d4eb4fULL + text.size();
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    a = Mix(a ^ word) * 0x100000001b3ULL;
+    b = Mix(b + word * 0x87c37b91114253d5ULL);
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t shift = 0; i < text.size(); ++i, shift += 16) tail |= std::uint64_t{text[i]} << shift;
+  DistinctValues::Fingerprint fingerprint{Mix(a ^ tail ^ 0x4cf5ad432745937fULL), Mix(b + tail * 0x52dce729ULL)};
+  if (IsFree(fingerprint)) fingerprint.low = 1;
+  return fingerprint;
+}
 
 }  // namespace
 
-void DistinctValues::AddPhone(const PhoneDigits& phone) {
+template <typename Key>
+void DistinctValues::Batch::Gather(std::array<std::vector<Key>, kShards>& shards, const Key& key, std::uint64_t hash) {
+  // The shard by the hash's top bits; the table's slot by its low ones.
+  shards[hash >> (64 - kShardBits)].push_back(key);
+  if (++gathered_ >= kBatchSize) Flush();
+}
+
+void DistinctValues::Batch::AddPhone(const PhoneDigits& phone) {
   std::uint64_t number = 0;
   for (std::size_t k = 1; k < phone.size(); ++k) number = number * 10 + static_cast<std::uint64_t>(phone[k] - u'0');
-  const std::uint64_t hash = Mix(number);
-  PhoneShard& shard = phones_[hash >> (64 - kShardBits)];
-  const std::uint64_t value = number + 1;
-
-  std::lock_guard lock(shard.mutex);
-  if (shard.slots.empty() || Crowded(shard.count, shard.slots.size())) {
-    std::vector<std::uint64_t> slots(std::max(kFirstCapacity, 2 * shard.slots.size()), 0);
-    for (const std::uint64_t old : shard.slots) {
-      if (old == 0) continue;
-      std::size_t at = Home(Mix(old - 1), slots.size());
-      while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
-      slots[at] = old;
-    }
-    shard.slots = std::move(slots);
-  }
-  std::size_t at = Home(hash, shard.slots.size());
-  for (; shard.slots[at] != 0; at = (at + 1) & (shard.slots.size() - 1)) {
-    if (shard.slots[at] == value) return;
-  }
-  shard.slots[at] = value;
-  ++shard.count;
+  const std::uint64_t key = number + 1;
+  Gather(phones_, key, HashOf(key));
 }
 
-void DistinctValues::AddEmail(TextView email) {
-  const std::uint64_t hash = HashOf(email);
-  EmailShard& shard = emails_[hash >> (64 - kShardBits)];
-  // A slot keeps the hash's bits above the offset, to pass most others by
-  // without reading their text; offset 0 is never used, so 0 marks a free slot.
-  const std::uint64_t tag = hash & ~kOffsetMask;
-  const auto textAt = [&shard](std::uint64_t slot) {
-    const std::size_t offset = static_cast<std::size_t>(slot & kOffsetMask);
-    const std::size_t size = std::size_t{shard.text[offset - 2]} << 16 | shard.text[offset - 1];
-    return TextView(shard.text.data() + offset, size);
-  };
-
-  std::lock_guard lock(shard.mutex);
-  if (shard.slots.empty() || Crowded(shard.count, shard.slots.size())) {
-    std::vector<std::uint64_t> slots(std::max(kFirstCapacity, 2 * shard.slots.size()), 0);
-    for (const std::uint64_t old : shard.slots) {
-      if (old == 0) continue;
-      std::size_t at = Home(HashOf(textAt(old)), slots.size());
-      while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
-      slots[at] = old;
-    }
-    shard.slots = std::move(slots);
-  }
-  std::size_t at = Home(hash, shard.slots.size());
-  for (; shard.slots[at] != 0; at = (at + 1) & (shard.slots.size() - 1)) {
-    if ((shard.slots[at] & ~kOffsetMask) == tag && textAt(shard.slots[at]) == email) return;
-  }
-  const std::size_t size = email.size();
-  shard.text.push_back(static_cast<char16_t>(size >> 16));
-  shard.text.push_back(static_cast<char16_t>(size & 0xFFFF));
-  shard.slots[at] = tag | shard.text.size();
-  shard.text.insert(shard.text.end(), email.begin(), email.end());
-  ++shard.count;
+void DistinctValues::Batch::AddEmail(TextView email) {
+  const Fingerprint key = FingerprintOf(email);
+  Gather(emails_, key, key.high);
 }
 
-std::int64_t DistinctValues::PhoneCount() const {
+void DistinctValues::Batch::Flush() {
+  for (std::size_t shard = 0; shard < kShards; ++shard) {
+    if (!phones_[shard].empty()) Insert(into_.phones_[shard], phones_[shard]);
+    if (!emails_[shard].empty()) Insert(into_.emails_[shard], emails_[shard]);
+    phones_[shard].clear();
+    emails_[shard].clear();
+  }
+  gathered_ = 0;
+}
+
+template <typename Key>
+void DistinctValues::Insert(Shard<Key>& shard, const std::vector<Key>& keys) {
+  std::lock_guard lock(shard.mutex);
+  for (const Key& key : keys) {
+    if (4 * (shard.count + 1) > 3 * shard.slots.size()) {  // grown at three quarters full
+      std::vector<Key> grown(std::max(kFirstCapacity, 2 * shard.slots.size()));
+      const std::size_t mask = grown.size() - 1;
+      for (const Key& old : shard.slots) {
+        if (IsFree(old)) continue;
+        std::size_t at = static_cast<std::size_t>(HashOf(old)) & mask;
+        while (!IsFree(grown[at])) at = (at + 1) & mask;
+        grown[at] = old;
+      }
+      shard.slots = std::move(grown);
+    }
+    const std::size_t mask = shard.slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(HashOf(key)) & mask;
+    while (!IsFree(shard.slots[at]) && !(shard.slots[at] == key)) at = (at + 1) & mask;
+    if (IsFree(shard.slots[at])) {
+      shard.slots[at] = key;
+      ++shard.count;
+    }
+  }
+}
+
+template <typename Key>
+std::int64_t DistinctValues::Count(const Table<Key>& table) {
   std::size_t count = 0;
-  for (const PhoneShard& shard : phones_) {
+  for (const Shard<Key>& shard : table) {
     std::lock_guard lock(shard.mutex);
     count += shard.count;
   }
   return static_cast<std::int64_t>(count);
 }
 
-std::int64_t DistinctValues::EmailCount() const {
-  std::size_t count = 0;
-  for (const EmailShard& shard : emails_) {
-    std::lock_guard lock(shard.mutex);
-    count += shard.count;
-  }
-  return static_cast<std::int64_t>(count);
-}
+std::int64_t DistinctValues::PhoneCount() const { return Count(phones_); }
+std::int64_t DistinctValues::EmailCount() const { return Count(emails_); }
 
 }  // namespace ap

@@ -1,7 +1,8 @@
 // Counts the distinct phone numbers and e-mail addresses of a conversion, as
-// the service counts a segment, from every thread of the conversion at once.
-// Each value is kept once, compactly: a phone as a number, an address as its
-// text, plus a slot of eight bytes in an open hash table.
+// the service counts a segment, from every thread of the conversion. A phone
+// is kept as its number, an address as a 128-bit fingerprint of its text (two
+// of a billion addresses share one with a chance of about 1 in 10^20), each in
+// an open hash table: 8 to 16 bytes a phone and 16 to 32 an address.
 #pragma once
 
 #include <array>
@@ -15,29 +16,56 @@
 namespace ap {
 
 class DistinctValues {
+  static constexpr int kShardBits = 6;
+  static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+
  public:
-  void AddPhone(const PhoneDigits& phone);  // eleven digits, "7" first
-  void AddEmail(TextView email);
+  // An address as a table keeps it; all zero stands for a free slot.
+  struct Fingerprint {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const Fingerprint&) const = default;
+  };
+
+  // The values one thread meets, gathered by shard and added in batches: a
+  // shard's table is then worked on while it is in the cache, and its lock
+  // is taken once per batch instead of once per value.
+  class Batch {
+   public:
+    explicit Batch(DistinctValues& into) : into_(into) {}
+    void AddPhone(const PhoneDigits& phone);  // eleven digits, "7" first
+    void AddEmail(TextView email);
+    // Adds what is gathered to the count; call it before the count is read.
+    void Flush();
+
+   private:
+    template <typename Key>
+    void Gather(std::array<std::vector<Key>, kShards>& shards, const Key& key, std::uint64_t hash);
+
+    DistinctValues& into_;
+    std::array<std::vector<std::uint64_t>, kShards> phones_;  // the number + 1: 0 is a free slot
+    std::array<std::vector<Fingerprint>, kShards> emails_;
+    std::size_t gathered_ = 0;
+  };
+
   std::int64_t PhoneCount() const;
   std::int64_t EmailCount() const;
 
  private:
-  // Values are spread over shards by their hash, each with its own lock, so
-  // that threads seldom wait for one another.
-  static constexpr int kShardBits = 6;
-  struct PhoneShard {
+  template <typename Key>
+  struct Shard {
     mutable std::mutex mutex;
-    std::vector<std::uint64_t> slots;  // the number + 1; 0 for a free slot
+    std::vector<Key> slots;
     std::size_t count = 0;
   };
-  struct EmailShard {
-    mutable std::mutex mutex;
-    std::vector<std::uint64_t> slots;  // hash bits above, the text's offset below; 0 for a free slot
-    std::vector<char16_t> text;        // each address: its length in two units, then its units
-    std::size_t count = 0;
-  };
-  std::array<PhoneShard, 1 << kShardBits> phones_;
-  std::array<EmailShard, 1 << kShardBits> emails_;
+  template <typename Key>
+  using Table = std::array<Shard<Key>, kShards>;
+  template <typename Key>
+  static void Insert(Shard<Key>& shard, const std::vector<Key>& keys);
+  template <typename Key>
+  static std::int64_t Count(const Table<Key>& table);
+
+  Table<std::uint64_t> phones_;
+  Table<Fingerprint> emails_;
 };
 
 }  // namespace ap

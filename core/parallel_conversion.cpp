@@ -141,6 +141,7 @@ struct Stretch {
     output.log().Reserve(std::min(2 * text.size(), heldBytes));
     LineReader lines(text);
     for (TextView line; lines.Next(line);) converter->AddLine(line);
+    converter->EndStretch();
   }
   EncodedOutput output;
   std::optional<TableConverter> converter;

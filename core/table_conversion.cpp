@@ -135,8 +135,8 @@ void TableConverter::ConvertRow(TextView line) {
     Log(u"Строка ", rowNumber, u": пропущена (нет валидных телефонов или email)");
     return;
   }
-  for (const PhoneDigits& phone : phoneDigits_) distinct_->AddPhone(phone);
-  for (const TextView email : emails_) distinct_->AddEmail(email);
+  for (const PhoneDigits& phone : phoneDigits_) counting_.AddPhone(phone);
+  for (const TextView email : emails_) counting_.AddEmail(email);
   // A row with only one kind of value still yields rows, with the other field empty.
   if (phones_.empty()) phones_.emplace_back();
   if (emails_.empty()) emails_.emplace_back();
@@ -235,6 +235,7 @@ ConversionSummary TableConverter::Finish() {
   Log(u"Пропущено строк: ", summary_.skippedRows);
   Log(u"Всего телефонов: ", summary_.totalPhones);
   Log(u"Всего email: ", summary_.totalEmails);
+  counting_.Flush();
   Log(u"Уникальных телефонов: ", distinct_->PhoneCount(), u", уникальных email: ", distinct_->EmailCount());
   if (summary_.resultRows < 100) {
     output_.AddLogLine(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");

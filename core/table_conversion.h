@@ -65,9 +65,11 @@ struct ConversionSummary {
 class TableConverter {
  public:
   explicit TableConverter(ConversionOutput& output)
-      : output_(output), distinct_(std::make_shared<DistinctValues>()) {}
+      : output_(output), distinct_(std::make_shared<DistinctValues>()), counting_(*distinct_) {}
 
   void AddLine(TextView line);
+  // Ends a converter made by ContinueAt, after its last line: its values join the count.
+  void EndStretch() { counting_.Flush(); }
   ConversionSummary Finish();  // writes the totals; call once, after the last line
 
   // A converter for a later stretch of the same table, so that stretches can be
@@ -80,7 +82,7 @@ class TableConverter {
 
  private:
   TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct)
-      : output_(output), distinct_(std::move(distinct)) {}
+      : output_(output), distinct_(std::move(distinct)), counting_(*distinct_) {}
   void ReadHeader(TextView line);
   void ConvertRow(TextView line);
   void CollectPhones(TextView cell);
@@ -92,6 +94,7 @@ class TableConverter {
 
   ConversionOutput& output_;
   std::shared_ptr<DistinctValues> distinct_;  // shared by the converters of one table
+  DistinctValues::Batch counting_;            // this converter's values on their way there
   std::int64_t lineCount_ = 0;
   std::int64_t phoneColumn_ = -1;
   std::int64_t emailColumn_ = -1;

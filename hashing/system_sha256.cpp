@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 #else
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 #endif
 
 #include <string>
@@ -45,12 +45,19 @@ Sha256Digest SystemSha256::Hash(std::string_view bytes) const {
 
 #else
 
-SystemSha256::SystemSha256() = default;
-SystemSha256::~SystemSha256() = default;
+// The digest is fetched once: a lookup per value (as SHA256() makes it) costs
+// more than hashing a phone number.
+SystemSha256::SystemSha256() : algorithm_(EVP_MD_fetch(nullptr, "SHA256", nullptr)) {
+  if (algorithm_ == nullptr) throw std::runtime_error("SHA-256 is not available from OpenSSL");
+}
+
+SystemSha256::~SystemSha256() { EVP_MD_free(static_cast<EVP_MD*>(algorithm_)); }
 
 Sha256Digest SystemSha256::Hash(std::string_view bytes) const {
   Sha256Digest digest;
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, static_cast<EVP_MD*>(algorithm_), nullptr)) {
+    throw std::runtime_error("SHA-256 from OpenSSL failed");
+  }
   return digest;
 }
 

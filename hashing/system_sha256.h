@@ -19,7 +19,7 @@ class SystemSha256 final : public Sha256 {
   Sha256Digest Hash(std::string_view bytes) const override;
 
  private:
-  void* algorithm_ = nullptr;  // CNG's algorithm provider, opened once for every thread
+  void* algorithm_ = nullptr;  // the algorithm, opened once for every thread: CNG's provider, OpenSSL's digest
 };
 
 }  // namespace ap

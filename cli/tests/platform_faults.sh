@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The converter where the platform fails it: a full device, a full disk, too
 # little memory. Each must end with exit status 1, one clear message, no
-# partial file, and an existing output left as it was.
+# partial file, and an existing output left as it was. And a result larger
+# than the service takes: written whole, with a warning at the log's end.
 #   platform_faults.sh CONVERTER WORK_DIR
 set -euo pipefail
 exe=$1 work=$2
@@ -42,6 +43,22 @@ if mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
   umount "$disk"
 else
   echo "skipped: a full disk (mounting is not allowed here)"
+fi
+
+# One row of 6,000 phones by 6,000 addresses: 36 million rows, 1.3 GB.
+{
+  printf 'phone\temail\n'
+  seq 9000000000 9000005999 | paste -sd';' | tr -d '\n'
+  printf '\t'
+  seq -f 'user%04g@example.ru' 1 6000 | paste -sd,
+} > "$work/huge.tsv"
+status=0; "$exe" "$work/huge.tsv" -o /dev/null 2>"$work/err" || status=$?
+last=$(tail -1 "$work/err")
+if [ $status -eq 0 ] && [ "$last" = "ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ" ] &&
+   grep -q '^Всего строк в новой таблице: 36000000$' "$work/err"; then
+  echo "ok: a result larger than the service takes"
+else
+  echo "FAILED: a result larger than the service takes (exit $status)"; tail -3 "$work/err"; failures=$((failures + 1))
 fi
 
 [ $failures -eq 0 ]

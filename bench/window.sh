@@ -2,7 +2,8 @@
 # Times the window under Wine on generated tables of both profiles: Button2
 # with the table on the clipboard of another program, and Button1 with the
 # table in the input area (up to 100,000 rows: a larger table does not fit
-# in the input area). Needs the Windows build (scripts/build.sh windows).
+# in the input area); last, the largest table of each profile once more
+# through Button2 with hashing on. Needs the Windows build (scripts/build.sh windows).
 #   bench/window.sh [RUNS] [SIZES]      default: 3 runs, 10000,100000,1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +28,9 @@ for profile in crm many-rejects; do
       wineserver -k 2>/dev/null || true
     done
   done
+  largest=${sizes##*,}
+  echo "== $profile, $largest rows, button2, hashed"
+  xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "Z:$PWD/build/bench/$profile-$largest.tsv" \
+    button2 "$runs" hashed 2>&1 | grep -v '^X connection'
+  wineserver -k 2>/dev/null || true
 done

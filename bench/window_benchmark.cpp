@@ -5,6 +5,7 @@
 //       it is there), Button2; then the whole log selected and copied
 //   window_benchmark.exe TABLE button1 [RUNS]   the table loaded into the input
 //       area by stream, Button1
+// A last argument "hashed" ticks the check box that hashes phones and e-mails.
 // TABLE is UTF-8, as bench/generate.py writes it. Each path runs in a process
 // of its own, so that the peak memory printed at the end is that path's.
 #include <windows.h>
@@ -92,11 +93,12 @@ bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& p
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 2 ? argv[2] : L"";
   if (argc < 3 || (mode != L"button1" && mode != L"button2")) {
-    std::fputs("usage: window_benchmark.exe TABLE button1|button2 [RUNS]\n", stderr);
+    std::fputs("usage: window_benchmark.exe TABLE button1|button2 [RUNS [hashed]]\n", stderr);
     return 2;
   }
   const std::filesystem::path table = argv[1];
   const int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : 3;
+  const bool hashed = argc > 4 && std::wstring(argv[4]) == L"hashed";
   const auto folder = std::filesystem::temp_directory_path() / "audienceprep-window-benchmark";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -112,6 +114,7 @@ int wmain(int argc, wchar_t** argv) {
   };
   form.showError = [](const Text& message) { std::printf("error: %s\n", ToUtf8(message).c_str()); };
   form.Show(SW_SHOWNOACTIVATE);
+  if (hashed) SendMessageW(form.CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   Pump();
   const auto click = [&](HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);

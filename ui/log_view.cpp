@@ -9,6 +9,7 @@
 #include "core/text_split.h"
 #include "wide_text.h"
 #include "win32_handles.h"
+#include "window_object.h"
 
 namespace ap::ui {
 
@@ -52,13 +53,9 @@ const wchar_t* LogView::WindowClass() {
 }
 
 LRESULT CALLBACK LogView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* view = static_cast<LogView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    view->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
-  }
-  auto* view = reinterpret_cast<LogView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* view = WindowObject<LogView>(window, message, lParam);
   if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCCREATE) view->window_ = window;
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     view->window_ = nullptr;

@@ -69,7 +69,7 @@ using GlobalMemory = Unique<NullIsNone<HGLOBAL, FreeGlobalBlock>>;
 using LocalMemory = Unique<NullIsNone<void*, FreeLocalBuffer>>;
 using UniqueFont = Unique<NullIsNone<HFONT, DeleteFontObject>>;
 using UniqueBitmap = Unique<NullIsNone<HBITMAP, DeleteBitmapObject>>;
-// A device context of CreateCompatibleDC; one of GetDC or BeginPaint is WindowDC or PaintDC.
+// A device context made by CreateCompatibleDC (those of GetDC and BeginPaint: WindowDC, PaintDC).
 using UniqueMemoryDC = Unique<NullIsNone<HDC, DeleteMemoryDC>>;
 using UniqueMenu = Unique<NullIsNone<HMENU, DestroyMenuHandle>>;
 

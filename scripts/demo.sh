@@ -42,8 +42,7 @@ sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' "$result" | head -8
 
 click_at 700 20  # a click on a label: the window comes to the front, above Notepad
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/screenshot.png"
+screenshot_window "$work/screenshot.png"
 echo
 echo "== The window after the run: $work/screenshot.png"
 

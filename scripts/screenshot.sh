@@ -13,8 +13,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wine build/windows/bin/AudiencePrep.exe &
   find_main_window
   sleep 2
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage docs/screenshot.png
+  screenshot_window docs/screenshot.png
   wineserver -k
 '
 echo "docs/screenshot.png"

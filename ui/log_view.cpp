@@ -18,22 +18,6 @@ namespace {
 constexpr int kMargin = 2;  // pixels between the border and the text
 enum MenuCommand : UINT { kCopy = 1, kSelectAll = 2 };
 
-// Appends UTF-8 bytes as UTF-16: never more code units than bytes.
-void AppendDecoded(Text& out, std::string_view utf8) {
-  if (utf8.empty()) return;
-  const std::size_t start = out.size();
-  out.resize(start + utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         reinterpret_cast<wchar_t*>(out.data() + start), static_cast<int>(utf8.size()));
-  out.resize(start + static_cast<std::size_t>(std::max(length, 0)));
-}
-
-std::size_t DecodedLength(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  return static_cast<std::size_t>(
-      std::max(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0), 0));
-}
-
 int Clamp(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, 0x7FFFFFFF)); }
 
 }  // namespace
@@ -132,7 +116,7 @@ void LogView::OnSetFont(HFONT font, bool redraw) {
 
 Text LogView::LineText(std::size_t index) const {
   Text text;
-  AppendDecoded(text, lines_.Line(index));
+  AppendFromUtf8(text, lines_.Line(index));
   return text;
 }
 
@@ -161,7 +145,7 @@ void LogView::OnPaint() {
     if (selected) FillRect(dc.get(), &row, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     SetTextColor(dc.get(), GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     text.clear();
-    AppendDecoded(text, lines_.Line(line));
+    AppendFromUtf8(text, lines_.Line(line));
     const int length = Clamp(text.size());
     const DWORD extent = TabbedTextOutW(dc.get(), kMargin - left_, y, reinterpret_cast<const wchar_t*>(text.data()),
                                         length, 0, nullptr, kMargin - left_);
@@ -332,7 +316,7 @@ Text LogView::LinesText(std::size_t first, std::size_t end) const {
   Text text;
   text.reserve(most);
   for (std::size_t index = first; index < end; ++index) {
-    AppendDecoded(text, lines_.Line(index));
+    AppendFromUtf8(text, lines_.Line(index));
     text += kLineEnd;
   }
   return text;
@@ -353,7 +337,7 @@ std::size_t LogView::TextLength() const {
   if (!textLength_) {
     std::size_t length = 0;
     for (std::size_t index = 0; index < lines_.size(); ++index) {
-      length += DecodedLength(lines_.Line(index)) + kLineEnd.size();
+      length += Utf16Length(lines_.Line(index)) + kLineEnd.size();
     }
     textLength_ = length;
   }
@@ -376,7 +360,6 @@ void LogView::Changed() {
 }
 
 void LogView::ShowEnd() {
-  textLength_.reset();
   caret_ = lines_.empty() ? 0 : lines_.size() - 1;
   top_ = MaxTop();
   Changed();

@@ -37,3 +37,10 @@ click_at() {
 # Where the designed layout puts the middle of each button.
 click_button1() { click_at 188 381; }
 click_button2() { click_at 562 381; }
+
+# screenshot_window FILE: a picture of the window as it is on the screen (ImageMagick).
+screenshot_window() {
+  local WIDTH HEIGHT X Y SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}

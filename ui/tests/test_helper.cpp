@@ -34,13 +34,6 @@ std::string ReadFileBytes(const wchar_t* path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::wstring FromUtf8(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
 void SetData(UINT format, const void* data, std::size_t size) {
   GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, size));
   {
@@ -63,13 +56,13 @@ int HoldClipboard(const wchar_t* ready, const wchar_t* release) {
 }
 
 int OfferText(const wchar_t* file) {
-  const std::wstring text = FromUtf8(ReadFileBytes(file));
+  const Text text = FromUtf8(ReadFileBytes(file));
   const HWND window = MakeWindow();
   {
     const ClipboardSession clipboard(window);
     if (!clipboard.open()) return 3;
     EmptyClipboard();
-    SetData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    SetData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
     const std::string rtf = "{\\rtf1\\ansi {\\b bold} text}";
     SetData(RegisterClipboardFormatW(L"Rich Text Format"), rtf.c_str(), rtf.size() + 1);
   }

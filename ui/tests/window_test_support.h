@@ -115,13 +115,6 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(base.c_str());
 }
 
-inline Text FromUtf8(std::string_view utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return ToText(wide);
-}
-
 // A path that the test run gives in an environment variable, in the backslash
 // form the program shows; empty when the run gives none.
 inline Text PathFromEnvironment(const char* variable) {

@@ -5,8 +5,7 @@
 #include <random>
 
 #include "core/phone.h"
-#include "core/result_file.h"
-#include "core/table_conversion.h"
+#include "core/parallel_conversion.h"
 #include "core/text_split.h"
 
 namespace {
@@ -16,10 +15,10 @@ using namespace ap;
 const Text kRow = u"12345\t7712345678\tООО \"\"Ромашка\"\"\t+7 (912) 345-67-89; 8 912 345 67 90, 12-34\t"
                   u" Client12345.0@Example.RU , client12345.1@example.com\tМосква\tпостоянный клиент";
 
-StringList Table(int rows) {
-  StringList lines = {u"№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий"};
-  for (int i = 0; i < rows; ++i) lines.push_back(kRow);
-  return lines;
+Text Table(int rows) {
+  Text table = u"№\tИНН\tКомпания\tphone\temail\tГород\tКомментарий\r\n";
+  for (int i = 0; i < rows; ++i) table.append(kRow).append(u"\r\n");
+  return table;
 }
 
 void SplitFieldsOfARow(benchmark::State& state) {
@@ -37,29 +36,21 @@ void NormalizePhoneValues(benchmark::State& state) {
 }
 BENCHMARK(NormalizePhoneValues);
 
-void ProcessTableRows(benchmark::State& state) {
-  const StringList lines = Table(static_cast<int>(state.range(0)));
-  StringList rows, log;
-  for (auto _ : state) {
-    ProcessTable(lines, rows, log);
-    benchmark::DoNotOptimize(rows.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(ProcessTableRows)->Arg(1000)->Arg(100000);
+// Where the bytes go: nowhere, so that only the conversion is timed.
+struct Discard final : ByteSink {
+  void Write(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+};
 
-void EncodeResultFileRows(benchmark::State& state) {
-  StringList rows, log;
-  ProcessTable(Table(10000), rows, log);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string file = EncodeResultFile(rows);
-    bytes = file.size();
-    benchmark::DoNotOptimize(file.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+// The whole conversion as both front ends run it, on one thread and on every core.
+void ConvertTableRows(benchmark::State& state) {
+  const Text table = Table(static_cast<int>(state.range(0)));
+  const unsigned threads = static_cast<unsigned>(state.range(1));
+  Discard rows, log;
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertTable(table, rows, log, {.threads = threads}).resultRows);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(table.size() * 2));
 }
-BENCHMARK(EncodeResultFileRows);
+BENCHMARK(ConvertTableRows)->Args({1000, 1})->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "input_decoding.h"
+#include "core/input_decoding.h"
 #include "core/parallel_conversion.h"
 #include "hashing/system_sha256.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "background_job.h"
+#include "scope_exit.h"
 #include "result_file.h"
 #include "text_split.h"
 #include "utf8.h"
@@ -51,16 +53,14 @@ class EncodedOutput final : public ConversionOutput {
   ByteBuffer& rows() { return rows_; }
   ByteBuffer& log() { return log_; }
 
-  void WriteRowsTo(ByteSink& sink) { WriteOut(rows_, sink); }
-  void WriteLogTo(ByteSink& sink) { WriteOut(log_, sink); }
+  void WriteLogTo(ByteSink& sink) {
+    if (log_.size() > 0) sink.Write(log_.view());
+    log_.clear();
+  }
 
  private:
   void CheckFull() {
     if (onFull && rows_.size() + log_.size() > heldBytes) onFull(*this);
-  }
-  static void WriteOut(ByteBuffer& buffer, ByteSink& sink) {
-    if (buffer.size() > 0) sink.Write(buffer.view());
-    buffer.clear();
   }
   ResultWriter writer_;
   ByteBuffer rows_, log_;
@@ -70,6 +70,9 @@ class EncodedOutput final : public ConversionOutput {
 // Writes the stretches' bytes in stretch order, the header's with the first.
 // The main thread writes each stretch once it is converted; a stretch that
 // outgrows what may be held writes what it has as soon as its turn comes.
+// When the rows cannot be written (a full disk), the log goes on to its end,
+// so that it tells everything the conversion found, and the rows' failure
+// reaches the caller afterwards (RethrowRowsFailure).
 class OrderedWriter {
  public:
   OrderedWriter(ByteSink& rows, ByteSink& log, EncodedOutput& head) : rows_(rows), log_(log), head_(head) {}
@@ -80,11 +83,10 @@ class OrderedWriter {
     std::unique_lock lock(mutex_);
     turnChanged_.wait(lock, [&] { return written_ == stretch || abandoned_; });
     if (abandoned_) throw Abandoned();
+    // Log lines go after the rows they tell of.
+    WriteRows(head_.rows());
+    WriteRows(output.rows());
     try {
-      // Log lines go after the rows they tell of, so a failed write ends the run before them.
-      rowBytes_ += head_.rows().size() + output.rows().size();
-      head_.WriteRowsTo(rows_);
-      output.WriteRowsTo(rows_);
       head_.WriteLogTo(log_);
       output.WriteLogTo(log_);
     } catch (...) {
@@ -98,8 +100,12 @@ class OrderedWriter {
     }
   }
 
-  // The bytes of rows written so far.
+  // The bytes of rows made so far, whether or not they could be written.
   std::uint64_t RowBytes() const { return rowBytes_; }
+
+  void RethrowRowsFailure() const {
+    if (rowsFailure_) std::rethrow_exception(rowsFailure_);
+  }
 
   // Ends the waits of stretches that will never be written: the run has failed.
   void Abandon() {
@@ -115,6 +121,18 @@ class OrderedWriter {
   };
 
  private:
+  void WriteRows(ByteBuffer& rows) {
+    rowBytes_ += rows.size();
+    if (!rowsFailure_ && rows.size() > 0) {
+      try {
+        rows_.Write(rows.view());
+      } catch (...) {
+        rowsFailure_ = std::current_exception();  // from here on the rows go nowhere
+      }
+    }
+    rows.clear();
+  }
+
   ByteSink& rows_;
   ByteSink& log_;
   EncodedOutput& head_;
@@ -122,6 +140,7 @@ class OrderedWriter {
   std::condition_variable turnChanged_;
   std::size_t written_ = 0;
   std::uint64_t rowBytes_ = 0;
+  std::exception_ptr rowsFailure_;
   bool abandoned_ = false;
 };
 
@@ -207,10 +226,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   std::deque<StretchJob> jobs;
   // However the run ends, no stretch is left waiting for a turn (the jobs'
   // destructors wait for them).
-  struct AbandonOnExit {
-    OrderedWriter& writer;
-    ~AbandonOnExit() { writer.Abandon(); }
-  } abandonOnExit{writer};
+  const ScopeExit abandonOnExit([&writer] { writer.Abandon(); });
 
   while (pos < input.size() || !jobs.empty()) {
     while (pos < input.size() && jobs.size() < inFlight) {
@@ -233,15 +249,11 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
     pool.Give(std::move(done));
   }
 
-  const ConversionSummary summary = converter.Finish();
-  if (summary.columnsFound && settings.hash != nullptr) {
-    head.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
-                    u"и выберите SHA-256");
-  }
-  if (writer.RowBytes() + head.rows().size() > settings.serviceFileLimit) {
-    head.AddLogLine(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
-  }
-  writer.Write(finished, head, true);  // the totals, which the header's output now holds
+  const ConversionSummary summary = converter.Finish({.hashed = settings.hash != nullptr,
+                                                      .fileBytes = writer.RowBytes() + head.rows().size(),
+                                                      .serviceLimit = settings.serviceFileLimit});
+  writer.Write(finished, head, true);  // the closing lines, which the header's output now holds
+  writer.RethrowRowsFailure();
   return summary;
 }
 

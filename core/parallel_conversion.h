@@ -30,9 +30,12 @@ struct ConversionSettings {
 
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to
 // `rows` and the log (UTF-8 lines ending in LF) to `log`, each in large
-// pieces. What a sink throws ends the run and is thrown on to the caller.
-// After the table's own lines the log tells, when there is cause, that the
-// values were hashed and that the file is larger than the service takes.
+// pieces, each log line after the rows it tells of. What the log throws ends
+// the run and is thrown on to the caller. What the rows throw (a full disk)
+// ends the file but not the log: the run goes on to the log's last line and
+// then throws it. After the table's own lines the log tells, when there is
+// cause, that the values were hashed and that the file is larger than the
+// service takes.
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings = {});
 
 // Turns `bytes`, which start `offset` bytes into the input, into text, using

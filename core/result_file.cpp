@@ -77,15 +77,4 @@ void ResultWriter::AddRows(const RowBlock& block, ByteBuffer& out, const std::fu
              });
 }
 
-std::string EncodeResultFile(const StringList& rows) {
-  std::size_t estimate = kUtf8Bom.size();
-  for (const Text& row : rows) estimate += row.size() + kRowEnd.size();
-  ByteBuffer bytes;
-  bytes.Reserve(estimate);
-  ResultWriter::AppendMark(bytes);
-  ResultWriter writer;
-  for (const Text& row : rows) writer.AddRow(row, bytes);
-  return std::string(bytes.view());
-}
-
 }  // namespace ap

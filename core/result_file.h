@@ -52,7 +52,4 @@ class ResultWriter {
   std::string valueUtf8_;
 };
 
-// The whole file of a list of rows, as ProcessTable gives them.
-std::string EncodeResultFile(const StringList& rows);
-
 }  // namespace ap

@@ -1,7 +1,6 @@
 #include "table_conversion.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "text_format.h"
 
@@ -31,39 +30,7 @@ TextView Trim(TextView text) {
   return text.substr(begin, end - begin);
 }
 
-class ListOutput final : public ConversionOutput {
- public:
-  ListOutput(StringList& rows, StringList& log) : rows_(rows), log_(log) {}
-  void AddRow(TextView row) override { rows_.emplace_back(row); }
-  void AddLogLine(TextView line) override { log_.emplace_back(line); }
-
- private:
-  StringList& rows_;
-  StringList& log_;
-};
-
 }  // namespace
-
-void ConversionOutput::AddRows(const RowBlock& block) {
-  Text row;
-  const auto quote = [](TextView value) {
-    Text quoted;
-    AppendQuotedField(quoted, value);
-    return quoted;
-  };
-  std::vector<Text> phones, emails;
-  std::transform(block.phones.begin(), block.phones.end(), std::back_inserter(phones), quote);
-  std::transform(block.emails.begin(), block.emails.end(), std::back_inserter(emails), quote);
-  ForEachRow(std::span<const Text>(phones), std::span<const Text>(emails), block.phoneFirst,
-             [&](const Text& first, const Text& second) {
-               row.assign(block.before);
-               row += first;
-               row += block.between;
-               row += second;
-               row += block.after;
-               AddRow(row);
-             });
-}
 
 void AppendQuotedField(Text& row, TextView field) {
   row += kQuote;
@@ -223,7 +190,9 @@ void TableConverter::WriteRows(const std::vector<TextView>& cells) {
   summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
 }
 
-ConversionSummary TableConverter::Finish() {
+// Every line that closes the log, in one place: what went wrong with the
+// input as a whole, or the totals and the warnings about the file.
+ConversionSummary TableConverter::Finish(const ResultFacts& result) {
   if (lineCount_ == 0) {
     output_.AddLogLine(u"ОШИБКА: Входные данные пусты");
     return summary_;
@@ -239,6 +208,13 @@ ConversionSummary TableConverter::Finish() {
   Log(u"Уникальных телефонов: ", distinct_->PhoneCount(), u", уникальных email: ", distinct_->EmailCount());
   if (summary_.resultRows < 100) {
     output_.AddLogLine(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");
+  }
+  if (result.hashed) {
+    output_.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
+                       u"и выберите SHA-256");
+  }
+  if (result.fileBytes > result.serviceLimit) {
+    output_.AddLogLine(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
   }
   return summary_;
 }
@@ -258,15 +234,6 @@ void TableConverter::Absorb(const TableConverter& part) {
   summary_.skippedRows += part.summary_.skippedRows;
   summary_.totalPhones += part.summary_.totalPhones;
   summary_.totalEmails += part.summary_.totalEmails;
-}
-
-void ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log) {
-  resultRows.clear();
-  log.clear();
-  ListOutput output(resultRows, log);
-  TableConverter converter(output);
-  for (const Text& line : sourceLines) converter.AddLine(line);
-  converter.Finish();
 }
 
 }  // namespace ap

@@ -43,13 +43,20 @@ void ForEachRow(std::span<const Value> phones, std::span<const Value> emails, bo
 // Where the converter hands its result rows and log lines, as it makes them.
 class ConversionOutput {
  public:
-  virtual void AddRow(TextView row) = 0;
-  // By default one AddRow per row; an output may use the shared texts instead.
-  virtual void AddRows(const RowBlock& block);
+  virtual void AddRow(TextView row) = 0;  // a row written out already: the header row
+  virtual void AddRows(const RowBlock& block) = 0;
   virtual void AddLogLine(TextView line) = 0;
 
  protected:
   ~ConversionOutput() = default;
+};
+
+// What the closing lines tell besides the conversion's counts, known once
+// every row is written.
+struct ResultFacts {
+  bool hashed = false;            // phones and e-mails went in as their SHA-256
+  std::uint64_t fileBytes = 0;    // the result file's size
+  std::uint64_t serviceLimit = 1'000'000'000;  // the largest file the service takes
 };
 
 struct ConversionSummary {
@@ -70,7 +77,8 @@ class TableConverter {
   void AddLine(TextView line);
   // Ends a converter made by ContinueAt, after its last line: its values join the count.
   void EndStretch() { counting_.Flush(); }
-  ConversionSummary Finish();  // writes the totals; call once, after the last line
+  // Writes the closing lines of the log; call once, after the last line.
+  ConversionSummary Finish(const ResultFacts& result);
 
   // A converter for a later stretch of the same table, so that stretches can be
   // converted side by side: it knows the columns from this converter's header,
@@ -107,10 +115,6 @@ class TableConverter {
   std::vector<TextView> phones_, emails_;
   Text before_, between_, after_, row_, logLine_;
 };
-
-// The whole conversion over a list of lines: replaces the content of resultRows
-// (header row first) and of log.
-void ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log);
 
 // Writes one field of a result row: enclosed in double quotes, inner quotes doubled.
 void AppendQuotedField(Text& row, TextView field);

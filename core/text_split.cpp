@@ -95,18 +95,4 @@ StringList SplitFields(TextView text, char16_t delimiter) {
   return StringList(fields.begin(), fields.end());
 }
 
-Text JoinLines(std::span<const Text> lines) {
-  std::size_t length = 0;
-  for (const Text& line : lines) length += line.size() + kLineEnd.size();
-  Text text;
-  text.reserve(length);
-  for (const Text& line : lines) AppendLine(text, line);
-  return text;
-}
-
-Text ReadInputAreaText(const StringList& lines) {
-  const bool lastEmpty = !lines.empty() && lines.back().empty();
-  return JoinLines(std::span<const Text>(lines).first(lines.size() - (lastEmpty ? 1 : 0)));
-}
-
 }  // namespace ap

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -101,16 +100,7 @@ inline std::size_t CountLines(TextView text) { return CountLines<char16_t>(text)
 StringList SplitLines(TextView text);
 StringList SplitFields(TextView text, char16_t delimiter);
 
-// The one way lines are joined into a text: each line followed by CR LF.
+// How lines are ended when they are joined into one text, as Windows ends them.
 inline constexpr TextView kLineEnd = u"\r\n";
-inline void AppendLine(Text& text, TextView line) {
-  text += line;
-  text += kLineEnd;
-}
-Text JoinLines(std::span<const Text> lines);
-
-// Joins the lines of the input area into one text, each line followed by CR LF.
-// An empty last line (content ending in a line break) is left out.
-Text ReadInputAreaText(const StringList& lines);
 
 }  // namespace ap

@@ -27,7 +27,10 @@ std::string ToUtf8(TextView text);
 class ByteBuffer {
  public:
   void Append(std::string_view bytes) { std::copy(bytes.begin(), bytes.end(), Extend(bytes.size())); }
-  void AppendUtf8(TextView text) { size_ = static_cast<std::size_t>(EncodeUtf8(text, Room(MaxUtf8Size(text.size()))) - data_.get()); }
+  void AppendUtf8(TextView text) {
+    char* const at = Room(MaxUtf8Size(text.size()));  // may move the data: before data_ is read
+    size_ = static_cast<std::size_t>(EncodeUtf8(text, at) - data_.get());
+  }
   // Adds `count` bytes for the caller to fill; returns where they go.
   char* Extend(std::size_t count) {
     char* const at = Room(count);

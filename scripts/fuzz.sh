@@ -16,19 +16,13 @@ scripts/install-deps.sh fuzz
 CXX=clang++-14 CC=clang-14 cmake -S . -B build/fuzz -DAP_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}" | grep -v -E '^\[ *[0-9]+%\]' || true
 
-seeds_of() {
-  case "$1" in
-    decode_fuzzer) echo cli/fuzz/corpus/decode ;;
-    *) echo "core/fuzz/corpus/${1%_fuzzer}" ;;
-  esac
-}
 status=0
 for target in "${targets[@]}"; do
   corpus="build/fuzz/corpus/$target"
   mkdir -p "$corpus"
   log="build/fuzz/$target.log"
   if (cd build/fuzz && "bin/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "corpus/$target" "../../$(seeds_of "$target")" >"$target.log" 2>&1); then
+        -print_final_stats=1 "corpus/$target" "../../core/fuzz/corpus/${target%_fuzzer}" >"$target.log" 2>&1); then
     echo "$target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs in ${seconds} s, no failure"
   else
     echo "$target: FAILED"; tail -30 "$log"; status=1

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The converter where the platform fails it: a full device, a full disk, too
-# little memory. Each must end with exit status 1, one clear message, no
-# partial file, and an existing output left as it was. And a result larger
-# than the service takes: written whole, with a warning at the log's end.
+# little memory. Each must end with exit status 1, one clear message as the
+# last line, no partial file, and an existing output left as it was; where
+# the table could be read, the log before that message is whole, totals and
+# all. And a result larger than the service takes: written whole, with a
+# warning at the log's end.
 #   platform_faults.sh CONVERTER WORK_DIR
 set -euo pipefail
 exe=$1 work=$2
 rm -rf "$work"; mkdir -p "$work"
 failures=0
-check() {  # check NAME EXPECTED_STATUS ACTUAL_STATUS STDERR_FILE PATTERN
-  if [ "$3" != "$2" ] || ! grep -q -- "$5" "$4" || [ "$(wc -l < "$4")" -gt 1 ]; then
+check() {  # check NAME EXPECTED_STATUS ACTUAL_STATUS STDERR_FILE PATTERN [LOG_LINES]
+  if [ "$3" != "$2" ] || ! tail -1 "$4" | grep -q -- "$5" || [ "$(wc -l < "$4")" -ne "${6:-1}" ] ||
+     { [ "${6:-1}" -gt 1 ] && ! grep -q '^Всего строк в новой таблице: 1000$' "$4"; }; then
     echo "FAILED: $1 (exit $3)"; cat "$4"; failures=$((failures + 1))
   else
     echo "ok: $1"
@@ -18,9 +21,12 @@ check() {  # check NAME EXPECTED_STATUS ACTUAL_STATUS STDERR_FILE PATTERN
 table="$work/table.tsv"
 { printf 'phone\temail\n'; for i in $(seq 1000 1999); do printf '8900000%s\tuser%s@example.ru\n' "$i" "$i"; done; } > "$table"
 
+# The log of the table, and the one line more that a failure adds.
+log_lines=$(( $("$exe" "$table" -o /dev/null 2>&1 | wc -l) + 1 ))
+
 # A device that is always full.
 status=0; "$exe" "$table" -o /dev/full 2>"$work/err" || status=$?
-check "output to /dev/full" 1 $status "$work/err" 'cannot write "/dev/full": No space left on device'
+check "output to /dev/full" 1 $status "$work/err" 'cannot write "/dev/full": No space left on device' "$log_lines"
 
 # Too little memory for the input: a 60 MB table under a 150 MB address-space limit.
 head -c 60000000 /dev/zero | tr '\0' '7' > "$work/big.tsv"
@@ -36,7 +42,7 @@ mkdir -p "$disk"
 if mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
   echo precious > "$disk/out.csv"
   status=0; "$exe" "$table" -o "$disk/out.csv" 2>"$work/err" || status=$?
-  check "a full disk" 1 $status "$work/err" "No space left on device"
+  check "a full disk" 1 $status "$work/err" "No space left on device" "$log_lines"
   leftovers=$(find "$disk" -name 'out.csv.part*' | wc -l)
   [ "$(cat "$disk/out.csv")" = precious ] && [ "$leftovers" -eq 0 ] ||
     { echo "FAILED: partial file left or output touched"; failures=$((failures + 1)); }

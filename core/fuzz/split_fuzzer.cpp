@@ -1,5 +1,6 @@
 // SplitLines, SplitFields and ReadInputAreaText on any text.
 #include "core/text_split.h"
+#include "core/tests/support/list_conversion.h"
 #include "fuzz_input.h"
 
 using namespace ap;
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(SplitFields(text, delimiter) == SplitFields(BeforeFirstNul(text), delimiter));
   }
   // The input area's lines come back from its text: all of them, but an empty last one.
-  const Text joined = ReadInputAreaText(lines);
+  const Text joined = testing::ReadInputAreaText(lines);
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   fuzz::Require(SplitLines(joined) == lines);
   return 0;

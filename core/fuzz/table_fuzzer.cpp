@@ -1,10 +1,14 @@
 // The table conversion on any text: every result row is well-formed CSV with
 // as many fields as its source line has cells, phone and e-mail fields are in
 // their one form, and the totals agree with what was produced.
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "core/table_conversion.h"
 #include "core/text_format.h"
+#include "core/text_split.h"
+#include "core/utf8.h"
+#include "core/tests/support/list_conversion.h"
 #include "fuzz_input.h"
 
 using namespace ap;
@@ -37,13 +41,18 @@ bool ReadCsvRecord(TextView row, StringList& fields) {
   }
 }
 
-struct Collect final : ConversionOutput {
-  std::vector<std::pair<std::size_t, Text>> rows;  // source line index, row
-  StringList log;
-  std::size_t line = 0;
-  void AddRow(TextView row) override { rows.emplace_back(line, Text(row)); }
-  void AddLogLine(TextView text) override { log.emplace_back(text); }
-};
+// How many result rows each converted source line made, from the log's
+// "Строка N: обработано - ..., создано строк: K" lines, in order.
+std::vector<std::pair<std::size_t, std::int64_t>> RowsPerLine(const StringList& log) {
+  std::vector<std::pair<std::size_t, std::int64_t>> made;
+  const Text marker = u"создано строк: ";
+  for (const Text& line : log) {
+    const std::size_t at = line.find(marker);
+    if (!line.starts_with(u"Строка ") || at == Text::npos) continue;
+    made.emplace_back(std::stoull(ToUtf8(line.substr(7))), std::stoll(ToUtf8(line.substr(at + marker.size()))));
+  }
+  return made;
+}
 
 std::int64_t CountStartingWith(const StringList& log, const Text& prefix, const Text& suffix) {
   return std::count_if(log.begin(), log.end(), [&](const Text& l) { return l.starts_with(prefix) && l.ends_with(suffix); });
@@ -58,15 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (withHeader) text = u"a\tphone\tb\temail\r\n" + text;
   const StringList lines = SplitLines(text);
 
-  Collect out;
-  TableConverter converter(out);
-  for (; out.line < lines.size(); ++out.line) converter.AddLine(lines[out.line]);
-  const ConversionSummary summary = converter.Finish();
+  StringList rows, log;
+  const ConversionSummary summary = testing::ProcessTable(lines, rows, log);
+  // The source line of each row: the header's, then as many of each converted
+  // line as the log says it made.
+  std::vector<std::size_t> sourceLine;
+  if (!rows.empty()) sourceLine.push_back(0);
+  for (const auto& [line, count] : RowsPerLine(log)) sourceLine.insert(sourceLine.end(), static_cast<std::size_t>(count), line);
+  fuzz::Require(sourceLine.size() == rows.size());
 
   std::int64_t phoneColumn = -1, emailColumn = -1;
   StringList fields;
-  for (const auto& [line, row] : out.rows) {
-    fuzz::Require(ReadCsvRecord(row, fields));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t line = sourceLine[r];
+    fuzz::Require(ReadCsvRecord(rows[r], fields));
     fuzz::Require(fields.size() == SplitFields(lines[line], kTab).size());
     if (line == 0) {
       for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -87,20 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!summary.columnsFound) {
-    fuzz::Require(out.rows.empty());
+    fuzz::Require(rows.empty());
     return 0;
   }
-  fuzz::Require(summary.resultRows == static_cast<std::int64_t>(out.rows.size()) - 1);
-  fuzz::Require(out.log.back() == u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100" ||
+  fuzz::Require(summary.resultRows == static_cast<std::int64_t>(rows.size()) - 1);
+  fuzz::Require(log.back() == u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100" ||
                 summary.resultRows >= 100);
-  const std::int64_t skipped = CountStartingWith(out.log, u"Строка ", u": пропущена (недостаточно колонок)") +
-                               CountStartingWith(out.log, u"Строка ", u": пропущена (нет валидных телефонов или email)");
+  const std::int64_t skipped = CountStartingWith(log, u"Строка ", u": пропущена (недостаточно колонок)") +
+                               CountStartingWith(log, u"Строка ", u": пропущена (нет валидных телефонов или email)");
   fuzz::Require(skipped == summary.skippedRows);
-  const std::int64_t converted = CountStartingWith(out.log, u"Строка ", Text()) -
-                                 CountStartingWith(out.log, u"Строка ", u"- удален") - skipped;
+  const std::int64_t converted = CountStartingWith(log, u"Строка ", Text()) -
+                                 CountStartingWith(log, u"Строка ", u"- удален") - skipped;
   fuzz::Require(converted + skipped == static_cast<std::int64_t>(lines.size()) - 1);
-  fuzz::Require(std::find(out.log.begin(), out.log.end(), Concat(u"Всего строк в новой таблице: ", summary.resultRows)) !=
-                out.log.end());
-  fuzz::Require(std::find(out.log.begin(), out.log.end(), Concat(u"Пропущено строк: ", summary.skippedRows)) != out.log.end());
+  fuzz::Require(std::find(log.begin(), log.end(), Concat(u"Всего строк в новой таблице: ", summary.resultRows)) !=
+                log.end());
+  fuzz::Require(std::find(log.begin(), log.end(), Concat(u"Пропущено строк: ", summary.skippedRows)) != log.end());
   return 0;
 }

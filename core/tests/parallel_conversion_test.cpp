@@ -3,31 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <utility>
 
+#include "core/input_decoding.h"
 #include "core/result_file.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
 #include "core/utf8.h"
+#include "support/list_conversion.h"
 
 namespace ap {
 namespace {
 
 using namespace std::string_view_literals;
 
-struct NoSpaceLeft : std::runtime_error {
-  NoSpaceLeft() : std::runtime_error("no space left") {}
-};
-
-class StringSink final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override {
-    if (text.size() + bytes.size() > limit) throw NoSpaceLeft();
-    text += bytes;
-  }
-  std::string text;
-  std::size_t limit = std::string::npos;
-};
+using testing::StringSink;
+using NoSpaceLeft = StringSink::NoSpaceLeft;
+using testing::LinesOfLog;
+using testing::RowsOfFile;
 
 // Rows of every kind the log tells apart, with every line break, so that each
 // stretch boundary falls somewhere different.
@@ -56,12 +52,11 @@ struct Expected {
   std::string rows, log;
 };
 
+// One converter going through the table line by line on this thread.
 Expected OneConverter(TextView text) {
-  StringList rows, log;
-  ProcessTable(SplitLines(text), rows, log);
-  Expected expected{EncodeResultFile(rows), {}};
-  for (const Text& line : log) expected.log += ToUtf8(line) + "\n";
-  return expected;
+  StringSink rows, log;
+  ConvertTable(text, rows, log, {.stretchUnits = text.size() + 1, .threads = 1});
+  return {rows.text, log.text};
 }
 
 TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
@@ -149,6 +144,135 @@ TEST(ConvertTable, AFailingWriteStopsTheRunWhileStretchesAreInFlight) {
   rows.limit = 50000;
   EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), NoSpaceLeft);
   EXPECT_LE(rows.text.size(), rows.limit);
+}
+
+// A full disk ends the file, not the log: the log tells every row and the
+// totals, and the failure comes afterwards.
+TEST(ConvertTable, TheLogGoesOnToItsEndWhenTheRowsCannotBeWritten) {
+  const Text table = WithLargeProducts(MixedTable(600));
+  const Expected expected = OneConverter(table);
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{5000}, expected.rows.size() - 1}) {
+    for (const unsigned threads : {1u, 3u}) {
+      StringSink rows, log;
+      rows.limit = limit;
+      EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 150, .threads = threads, .heldBytes = 4096}),
+                   NoSpaceLeft);
+      EXPECT_EQ(log.text, expected.log) << "limit " << limit << ", threads " << threads;
+      EXPECT_EQ(rows.text, expected.rows.substr(0, rows.text.size()));  // written in order up to the failure
+    }
+  }
+}
+
+// A log that cannot be written (memory running out in the window, standard
+// error gone) ends the run at once, with no stretch left waiting.
+TEST(ConvertTable, AFailingLogStopsTheRun) {
+  const Text table = WithLargeProducts(MixedTable(600));
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{3000}, std::size_t{60000}}) {
+    StringSink rows, log;
+    log.limit = limit;
+    EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 150, .threads = 3, .heldBytes = 4096}), NoSpaceLeft);
+    EXPECT_LE(log.text.size(), limit);
+  }
+}
+
+// The table in Windows-1251: its letters are Latin and Cyrillic only.
+std::string ToCp1251(TextView text) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c >= u'А' && c <= u'я') {
+      bytes += static_cast<char>(0xC0 + (c - u'А'));
+    } else {
+      throw std::logic_error("not in the test's cp1251 alphabet");
+    }
+  }
+  return bytes;
+}
+
+// An input in a byte encoding is cut into stretches before it is decoded:
+// every stretch size and thread count gives the bytes of the decoded text
+// converted in one pass.
+TEST(ConvertTable, ByteInputsGiveTheBytesOfTheirTextAtAnyStretchSizeAndThreadCount) {
+  const Text table = WithLargeProducts(MixedTable(400));
+  const Expected expected = OneConverter(table);
+  const struct {
+    Encoding encoding;
+    std::string bytes;
+  } inputs[] = {{Encoding::Utf8, ToUtf8(table)}, {Encoding::Cp1251, ToCp1251(table)}};
+  for (const auto& input : inputs) {
+    ASSERT_EQ(DecodeInput(input.bytes, input.encoding), table);
+    const DecodeStretch decode = [&input](std::string_view stretch, std::size_t offset, Text& buffer) {
+      DecodeBytes(stretch, input.encoding, offset, buffer);
+      return TextView(buffer);
+    };
+    for (const std::size_t stretch : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, std::size_t{1} << 20}) {
+      for (const unsigned threads : {1u, 2u, 4u}) {
+        StringSink rows, log;
+        ConvertTable(input.bytes, decode, rows, log, {.stretchUnits = stretch, .threads = threads, .heldBytes = 8192});
+        EXPECT_TRUE(rows.text == expected.rows) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == expected.log) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
+      }
+    }
+  }
+}
+
+// Rows and log lines written to their two outputs, in the order of writing.
+class WriteOrder {
+ public:
+  struct Output final : ByteSink {
+    Output(WriteOrder& into, bool isRows) : order(into), rows(isRows) {}
+    void Write(std::string_view bytes) override { order.writes.emplace_back(rows, std::string(bytes)); }
+    WriteOrder& order;
+    bool rows;
+  };
+  Output rows{*this, true}, log{*this, false};
+  std::vector<std::pair<bool, std::string>> writes;  // (rows?, bytes)
+};
+
+// Every log line comes after the rows it tells of: when "Строка N: обработано
+// ..." is written, the rows of line N are all in the file, and the totals
+// follow every row.
+TEST(ConvertTable, LogLinesFollowTheRowsTheyTellOf) {
+  // The first cell of every row is its line number.
+  Text table = u"id\tphone\temail\r\n";
+  for (int line = 1; line <= 400; ++line) {
+    AppendDecimal(table, line);
+    table += line % 7 == 0 ? u"\t12-34\tнет\r\n" : u"\t9000000001; 9000000002, 12-34\ta@b, c@d, e@f\r\n";
+  }
+  for (const unsigned threads : {1u, 3u}) {
+    for (const std::size_t held : {std::size_t{300}, std::size_t{1} << 20}) {
+      WriteOrder order;
+      ConvertTable(table, order.rows, order.log, {.stretchUnits = 200, .threads = threads, .heldBytes = held});
+      std::map<std::int64_t, std::int64_t> rowsOfLine;  // rows written so far, by source line
+      std::int64_t rowsWritten = 0;
+      bool totalsSeen = false, markSeen = false;
+      for (const auto& [isRows, bytes] : order.writes) {
+        if (isRows) {
+          // The byte order mark comes with the first rows only.
+          for (const Text& row : RowsOfFile((std::exchange(markSeen, true) ? std::string(kUtf8Bom) : "") + bytes)) {
+            if (row.starts_with(u"\"id\"")) continue;
+            ++rowsOfLine[std::stoll(ToUtf8(row.substr(1)))];
+            ++rowsWritten;
+          }
+          EXPECT_FALSE(totalsSeen) << "rows after the totals";
+          continue;
+        }
+        for (const Text& line : LinesOfLog(bytes)) {
+          const std::size_t made = line.find(u", создано строк: ");
+          if (line.starts_with(u"Строка ") && made != Text::npos) {
+            const std::int64_t source = std::stoll(ToUtf8(line.substr(7)));
+            EXPECT_EQ(rowsOfLine[source], std::stoll(ToUtf8(line.substr(made + 17)))) << ToUtf8(line);
+          }
+          if (line.starts_with(u"Всего строк в новой таблице: ")) {
+            totalsSeen = true;
+            EXPECT_EQ(Concat(u"Всего строк в новой таблице: ", rowsWritten), line);
+          }
+        }
+      }
+      EXPECT_TRUE(totalsSeen) << "threads " << threads << ", held " << held;
+    }
+  }
 }
 
 // A stand-in for SHA-256 that shows what it was given: the value's first 32

@@ -7,6 +7,15 @@
 namespace ap {
 namespace {
 
+// A file of rows written out already, through the one writer of result files.
+std::string FileOf(const StringList& rows) {
+  ByteBuffer bytes;
+  ResultWriter::AppendMark(bytes);
+  ResultWriter writer;
+  for (const Text& row : rows) writer.AddRow(row, bytes);
+  return std::string(bytes.view());
+}
+
 TEST(ResultFileName, ReadsTheTickCountAsSigned32Bit) {
   const struct {
     std::uint32_t tick;
@@ -42,7 +51,7 @@ TEST(FolderOfPath, HasNoLengthLimit) {
   EXPECT_EQ(FolderOfPath(folder + u"AudiencePrep.exe"), folder);
 }
 
-TEST(EncodeResultFile, WritesTheBomThenEachRowInUtf8WithCrLf) {
+TEST(ResultWriter, WritesTheBomThenEachRowInUtf8WithCrLf) {
   const struct {
     StringList rows;
     std::string_view bytes;
@@ -54,10 +63,10 @@ TEST(EncodeResultFile, WritesTheBomThenEachRowInUtf8WithCrLf) {
       {{u"\U0001F600"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n"},
       {{u"\u00E9\u20AC\uFFFF\u007F"}, "\xEF\xBB\xBF\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBF\x7F\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EncodeResultFile(c.rows), c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(FileOf(c.rows), c.bytes);
 }
 
-TEST(EncodeResultFile, WritesALoneSurrogateAsReplacementCharacter) {
+TEST(ResultWriter, WritesALoneSurrogateAsReplacementCharacter) {
   const std::string bom = "\xEF\xBB\xBF", fffd = "\xEF\xBF\xBD";
   const struct {
     std::u16string row;
@@ -69,7 +78,7 @@ TEST(EncodeResultFile, WritesALoneSurrogateAsReplacementCharacter) {
       {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, fffd + fffd},  // pair in the wrong order
       {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, fffd + "\xF0\x9F\x98\x80"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EncodeResultFile({c.row}), bom + c.bytes + "\r\n");
+  for (const auto& c : cases) EXPECT_EQ(FileOf({c.row}), bom + c.bytes + "\r\n");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include "core/text_format.h"
 #include "notation.h"
+#include "support/list_conversion.h"
 
 namespace ap {
 namespace {
 
 using testing::Expand;
 using testing::ExpandAll;
+using testing::ProcessTable;
 
 struct Conversion {
   StringList rows;
@@ -249,38 +251,25 @@ TEST(ProcessTable, CountsTheDistinctValuesWrittenAsTheServiceCountsThem) {
   EXPECT_EQ(c.log[c.log.size() - 3], u"Всего email: 5");
 }
 
-TEST(TableConverter, StreamsTheSameRowsAndLogAsProcessTable) {
-  struct Collect final : ConversionOutput {
-    StringList rows, log;
-    void AddRow(TextView row) override { rows.emplace_back(row); }
-    void AddLogLine(TextView line) override { log.emplace_back(line); }
-  } out;
-  const StringList lines = ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b"});
-  TableConverter converter(out);
-  for (const Text& line : lines) converter.AddLine(line);
-  const ConversionSummary summary = converter.Finish();
-
-  const Conversion c = Convert(lines);
-  EXPECT_EQ(out.rows, c.rows);
-  EXPECT_EQ(out.log, c.log);
+TEST(ConvertTable, SummarizesWhatItConverted) {
+  StringList rows, log;
+  const ConversionSummary summary =
+      ProcessTable(ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b"}), rows, log);
   EXPECT_TRUE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 2);
   EXPECT_EQ(summary.skippedRows, 1);
+  EXPECT_EQ(summary.totalPhones, 2);
+  EXPECT_EQ(summary.totalEmails, 2);
+  EXPECT_EQ(rows.size(), 3u);
 }
 
-TEST(TableConverter, SummaryTellsWhenTheColumnsWereNotFound) {
-  struct Discard final : ConversionOutput {
-    void AddRow(TextView) override {}
-    void AddLogLine(TextView) override {}
-  } out;
-  TableConverter empty(out);
-  EXPECT_FALSE(empty.Finish().columnsFound);
-  TableConverter missing(out);
-  missing.AddLine(u"phone\tmail");
-  missing.AddLine(u"9001112233\ta@b");
-  const ConversionSummary summary = missing.Finish();
+TEST(ConvertTable, SummaryTellsWhenTheColumnsWereNotFound) {
+  StringList rows, log;
+  EXPECT_FALSE(ProcessTable({}, rows, log).columnsFound);
+  const ConversionSummary summary = ProcessTable({u"phone\tmail", u"9001112233\ta@b"}, rows, log);
   EXPECT_FALSE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 0);
+  EXPECT_TRUE(rows.empty());
 }
 
 }  // namespace

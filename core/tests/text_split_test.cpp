@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "notation.h"
+#include "support/list_conversion.h"
 
 namespace ap {
 namespace {
@@ -153,15 +154,15 @@ TEST(ReadInputAreaText, JoinsLinesWithCrLfAndDropsAnEmptyLastLine) {
       {u"{CR}{LF}ab{CR}{LF}", {u"", u"ab"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadInputAreaText(ExpandAll(c.parts)), Expand(c.text)) << "text: " << ToUtf8(c.text);
+    EXPECT_EQ(testing::ReadInputAreaText(ExpandAll(c.parts)), Expand(c.text)) << "text: " << ToUtf8(c.text);
   }
-  EXPECT_EQ(ReadInputAreaText({}), u"");
+  EXPECT_EQ(testing::ReadInputAreaText({}), u"");
 }
 
 TEST(ReadInputAreaText, KeepsLongLinesWhole) {
   for (const std::size_t length : {4096u, 4097u, 100000u}) {
     const Text line(length, u'7');
-    const Text text = ReadInputAreaText({line, u"next"});
+    const Text text = testing::ReadInputAreaText({line, u"next"});
     EXPECT_EQ(SplitLines(text), (StringList{line, u"next"})) << length;
   }
 }
@@ -169,7 +170,7 @@ TEST(ReadInputAreaText, KeepsLongLinesWhole) {
 TEST(ReadInputAreaText, SplitLinesGivesTheLinesBack) {
   const StringList lines = ExpandAll({u"id{TAB}phone{TAB}email", u"", u"{SP}", u"1{TAB}{Q}8 900{Q}{TAB}a@b", u""});
   const StringList kept(lines.begin(), lines.end() - 1);
-  EXPECT_EQ(SplitLines(ReadInputAreaText(lines)), kept);
+  EXPECT_EQ(SplitLines(testing::ReadInputAreaText(lines)), kept);
 }
 
 TEST(TextSplitting, QuotedLineBreakFromASpreadsheetBecomesTwoLines) {

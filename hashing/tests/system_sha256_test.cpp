@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include "core/input_decoding.h"
+#include "core/parallel_conversion.h"
+#include "core/tests/support/list_conversion.h"
 
 namespace ap {
 namespace {
@@ -26,6 +32,30 @@ TEST(SystemSha256, GivesTheDigestsOfTheStandardsExamples) {
       {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Hex(sha.Hash(c.message)), c.digest) << c.message.substr(0, 60);
+}
+
+std::string DataFile(const char* name) {
+  std::ifstream in(std::string(AP_HASHING_TEST_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every digest of a converted table, made side by side on several threads in
+// stretches of a few rows, is the one Python's hashlib gives for the value
+// (values.sha256.csv, made by bench/check_hashes.py --make): a hash that
+// threads share must not mix up their values.
+TEST(SystemSha256, HashesAConvertedTableOnManyThreadsAsHashlibDoes) {
+  const std::string table = DataFile("values.tsv"), expected = DataFile("values.sha256.csv");
+  ASSERT_GT(table.size(), 30000u);
+  ASSERT_GT(expected.size(), 1400u * 64);
+  const Text text = DecodeInput(table, Encoding::Utf8);
+  const SystemSha256 sha;
+  for (const std::size_t stretch : {std::size_t{1}, std::size_t{40}, std::size_t{700}}) {
+    for (const unsigned threads : {2u, 4u, 8u}) {
+      testing::StringSink rows, log;
+      ConvertTable(text, rows, log, {.hash = &sha, .stretchUnits = stretch, .threads = threads});
+      EXPECT_TRUE(rows.text == expected) << "stretch " << stretch << ", threads " << threads;
+    }
+  }
 }
 
 }  // namespace

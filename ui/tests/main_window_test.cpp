@@ -1,6 +1,7 @@
 #include <richedit.h>
 
 #include "core/text_split.h"
+#include "core/tests/support/list_conversion.h"
 
 #include <cstring>
 #include "window_test_support.h"
@@ -53,7 +54,7 @@ TEST_F(WindowTest, LiftsTheTextLimitOfTheInputArea) {
   PutTextOnClipboard(pasted);
   SetInput(u"");
   SendMessageW(form().RichEdit1, WM_PASTE, 0, 0);
-  EXPECT_TRUE(ReadInputAreaText(RichEditLines(form().RichEdit1)) == pasted);
+  EXPECT_TRUE(ap::testing::ReadInputAreaText(RichEditLines(form().RichEdit1)) == pasted);
 
   // ...and a million characters whole.
   const Text big = TableOfAtLeast(1'000'000);
@@ -61,7 +62,7 @@ TEST_F(WindowTest, LiftsTheTextLimitOfTheInputArea) {
   StreamIntoRichEdit(form().RichEdit1, big);
   const StringList lines = RichEditLines(form().RichEdit1);
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(std::count(big.begin(), big.end(), u'\n')) + 1);
-  EXPECT_TRUE(ReadInputAreaText(lines) == big);
+  EXPECT_TRUE(ap::testing::ReadInputAreaText(lines) == big);
 }
 
 TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {

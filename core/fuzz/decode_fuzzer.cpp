@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/input_decoding.h"
+#include "core/input_decoding.h"
 #include "core/fuzz/fuzz_input.h"
 #include "core/utf8.h"
 
 using namespace ap;
-using namespace ap::cli;
 using fuzz::Require;
 
 // The offset of the fault that checking finds, or -1.

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/text.h"
+#include "text.h"
 
-namespace ap::cli {
+namespace ap {
 
 enum class Encoding { Utf8, Cp1251, Utf16Le, Utf16Be };
 
@@ -52,4 +52,4 @@ void CheckDecodable(std::string_view bytes, Encoding encoding, std::size_t base)
 // Replaces `out` with the decoded bytes. Throws DecodeError.
 void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Text& out);
 
-}  // namespace ap::cli
+}  // namespace ap

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/background_job.h"
+#include "background_job.h"
 
-namespace ap::cli {
+namespace ap {
 
 namespace {
 
@@ -250,4 +250,4 @@ Text DecodeInput(std::string_view bytes, Encoding assumed) {
   return text;
 }
 
-}  // namespace ap::cli
+}  // namespace ap

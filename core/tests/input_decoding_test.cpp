@@ -1,4 +1,4 @@
-#include "cli/input_decoding.h"
+#include "core/input_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/utf8.h"
 
-namespace ap::cli {
+namespace ap {
 namespace {
 
 using namespace std::string_view_literals;
@@ -151,4 +151,4 @@ TEST(ParseEncodingName, KnowsTheUsualSpellings) {
 }
 
 }  // namespace
-}  // namespace ap::cli
+}  // namespace ap

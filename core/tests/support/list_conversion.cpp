@@ -1,0 +1,59 @@
+#include "list_conversion.h"
+
+#include <stdexcept>
+
+#include "core/input_decoding.h"
+#include "core/result_file.h"
+#include "core/text_split.h"
+
+namespace ap::testing {
+
+namespace {
+
+// Cuts UTF-8 bytes at every `end` and decodes each piece.
+StringList DecodedPieces(std::string_view bytes, std::string_view end) {
+  StringList pieces;
+  Text text;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t stop = bytes.find(end, start);
+    if (stop == std::string_view::npos) throw std::logic_error("the last piece has no end");
+    DecodeBytes(bytes.substr(start, stop - start), Encoding::Utf8, start, text);
+    pieces.push_back(text);
+    start = stop + end.size();
+  }
+  return pieces;
+}
+
+Text JoinLines(const StringList& lines, std::size_t count) {
+  Text text;
+  for (std::size_t k = 0; k < count; ++k) {
+    text += lines[k];
+    text += kLineEnd;
+  }
+  return text;
+}
+
+}  // namespace
+
+StringList RowsOfFile(std::string_view bytes) {
+  if (!bytes.starts_with(kUtf8Bom)) throw std::logic_error("the file has no byte order mark");
+  return DecodedPieces(bytes.substr(kUtf8Bom.size()), "\r\n");
+}
+
+StringList LinesOfLog(std::string_view bytes) { return DecodedPieces(bytes, "\n"); }
+
+ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
+                               const ConversionSettings& settings) {
+  StringSink rows, logBytes;
+  const ConversionSummary summary = ConvertTable(JoinLines(sourceLines, sourceLines.size()), rows, logBytes, settings);
+  resultRows = RowsOfFile(rows.text);
+  log = LinesOfLog(logBytes.text);
+  return summary;
+}
+
+Text ReadInputAreaText(const StringList& lines) {
+  const bool lastEmpty = !lines.empty() && lines.back().empty();
+  return JoinLines(lines, lines.size() - (lastEmpty ? 1 : 0));
+}
+
+}  // namespace ap::testing

@@ -1,0 +1,44 @@
+// The conversion in the list form the rules are written in, for tests and
+// fuzz targets: lines in, result rows and log lines out. It runs the one
+// conversion the program runs (ConvertTable) and reads its bytes back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/byte_sink.h"
+#include "core/parallel_conversion.h"
+#include "core/text.h"
+
+namespace ap::testing {
+
+// Keeps what is written; past `limit` bytes it fails as a full disk would.
+class StringSink final : public ByteSink {
+ public:
+  struct NoSpaceLeft : std::runtime_error {
+    NoSpaceLeft() : std::runtime_error("no space left") {}
+  };
+  void Write(std::string_view bytes) override {
+    if (text.size() + bytes.size() > limit) throw NoSpaceLeft();
+    text += bytes;
+  }
+  std::string text;
+  std::size_t limit = std::string::npos;
+};
+
+// The rows of a result file: after its byte order mark, each row ended by CR LF.
+StringList RowsOfFile(std::string_view bytes);
+// The lines of a log as the conversion writes it, each ended by LF.
+StringList LinesOfLog(std::string_view bytes);
+
+// Converts the lines, each followed by CR LF, and replaces the content of
+// resultRows (header row first) and of log with what the conversion wrote.
+ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
+                               const ConversionSettings& settings = {});
+
+// The input area's lines as one text, each followed by CR LF; an empty last
+// line (content ending in a line break) is left out.
+Text ReadInputAreaText(const StringList& lines);
+
+}  // namespace ap::testing

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks a hashed result file against Python's hashlib, an implementation of
-SHA-256 independent of ours: the hashed file must be the plain file with every
-non-empty phone and e-mail field replaced by the SHA-256 of its UTF-8 text in
-lower-case hexadecimal, and nothing else changed.
+SHA-256 independent of ours: the hashed file must hold the phone and e-mail
+columns of the plain file alone, in their order, headed "phone" and "email",
+with every non-empty value replaced by the SHA-256 of its UTF-8 text in
+lower-case hexadecimal.
 
     check_hashes.py PLAIN.csv HASHED.csv       exit 0 when it holds
     check_hashes.py --make PLAIN.csv HASHED.csv  writes HASHED.csv from PLAIN.csv
@@ -23,24 +24,24 @@ def read_rows(path):
 
 
 def columns(header):
+    """The value columns of a plain file, in their order: the rightmost cell of
+    each name counts, as the converter reads a header; a kind may be missing."""
     lower = [cell.lower() for cell in header]
-    # The rightmost cell of each name counts, as the converter reads the header.
-    phone = max(i for i, cell in enumerate(lower) if cell == "phone")
-    email = max(i for i, cell in enumerate(lower) if cell == "email")
-    return phone, email
+    found = []
+    for name in ("phone", "email"):
+        at = [i for i, cell in enumerate(lower) if cell == name]
+        if at:
+            found.append((at[-1], name))
+    return sorted(found)
 
 
 def hashed(rows):
     if not rows:
         return rows
-    phone, email = columns(rows[0])
-    out = [rows[0]]
+    kept = columns(rows[0])
+    out = [[name for _, name in kept]]
     for row in rows[1:]:
-        row = list(row)
-        for k in (phone, email):
-            if row[k]:
-                row[k] = hashlib.sha256(row[k].encode("utf-8")).hexdigest()
-        out.append(row)
+        out.append([hashlib.sha256(row[k].encode("utf-8")).hexdigest() if row[k] else "" for k, _ in kept])
     return out
 
 

@@ -205,7 +205,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
 
   EncodedOutput head(settings.hash);
   ResultWriter::AppendMark(head.rows());
-  TableConverter converter(head);
+  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr);  // a hashed file carries no text in the clear
   const std::size_t headerEnd = EndOfLine(input, 0);
   {
     Text buffer;

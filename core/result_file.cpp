@@ -55,8 +55,14 @@ void ResultWriter::AddRows(const RowBlock& block, ByteBuffer& out, const std::fu
   pieces_.clear();
   pieceEnds_.clear();
   for (const TextView text : {block.before, block.between, block.after}) AddPiece(text);
-  for (const auto* values : {&block.phones, &block.emails}) {
-    for (const TextView value : *values) AddValue(value);
+  for (const auto& [values, written] : {std::pair{block.phones, block.phoneColumn}, {block.emails, block.emailColumn}}) {
+    for (const TextView value : values) {
+      if (written) {
+        AddValue(value);
+      } else {
+        AddPiece(TextView());  // no column for this kind: its empty entry takes no field
+      }
+    }
   }
   // Views into the pieces only once they are all encoded: the buffer may move while it grows.
   const std::size_t firstPhone = 3, firstEmail = firstPhone + block.phones.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "header_names.h"
 #include "text_format.h"
 
 namespace ap {
@@ -10,24 +11,42 @@ namespace {
 
 constexpr char16_t kSemicolon = u';';
 constexpr char16_t kAt = u'@';
+// How many header cells the log names when it finds no phone and no e-mail column.
+constexpr std::size_t kHeadersNamed = 20;
 
-char16_t LowerLatin(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+// The source cells of one kind as one text: each trimmed, ";" read as ",",
+// `convert` applied; `ends` marks where each ends, so that each is split on
+// its own. A source that the row does not reach adds nothing.
+template <typename Convert>
+void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size_t>& sources, Text& joined,
+                 std::vector<std::size_t>& ends, Convert convert) {
+  joined.clear();
+  ends.clear();
+  for (const std::size_t k : sources) {
+    if (k >= cells.size()) break;
+    const TextView cell = Trim(cells[k]);
+    const std::size_t at = joined.size();
+    joined.resize(at + cell.size());
+    std::transform(cell.begin(), cell.end(), joined.begin() + static_cast<std::ptrdiff_t>(at),
+                   [&convert](char16_t c) { return c == kSemicolon ? kComma : convert(c); });
+    ends.push_back(joined.size());
+  }
 }
 
-// True when the cell, lower-cased as Latin letters only, equals the lower-case name.
-bool IsHeaderName(TextView cell, TextView name) {
-  return cell.size() == name.size() &&
-         std::equal(cell.begin(), cell.end(), name.begin(),
-                    [](char16_t c, char16_t n) { return LowerLatin(c) == n; });
+// The values of the sources joined by JoinSources, each source split on its own.
+const std::vector<TextView>& SplitSources(FieldSplitter& splitter, TextView joined, const std::vector<std::size_t>& ends) {
+  splitter.Begin(joined.size());
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    splitter.Add(joined.substr(start, end - start), kComma);
+    start = end;
+  }
+  return splitter.fields();
 }
 
-// Strips space and every control character (U+0000 to U+0020) from both ends.
-TextView Trim(TextView text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return text.substr(begin, end - begin);
+// "\"Телефон\" (позиция 1)", as the log names a header cell.
+void AppendCellName(Text& out, TextView cell, std::size_t position) {
+  AppendAll(out, u"\"", cell, u"\" (позиция ", position, u")");
 }
 
 }  // namespace
@@ -60,43 +79,113 @@ void TableConverter::AddLine(TextView line) {
   ++lineCount_;
 }
 
+// The exact names come first, kind by kind: the rightmost cell named "phone"
+// is the phone column and the only one. A kind without an exact name takes
+// every cell its list names, left to right.
 void TableConverter::ReadHeader(TextView line) {
   const auto& cells = cellSplitter_.Split(line, kTab);
+  std::int64_t exactPhone = -1, exactEmail = -1;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (IsHeaderName(cells[k], u"phone")) {
-      phoneColumn_ = static_cast<std::int64_t>(k);
-    } else if (IsHeaderName(cells[k], u"email")) {
-      emailColumn_ = static_cast<std::int64_t>(k);
+    if (IsExactHeader(cells[k], u"phone")) {
+      exactPhone = static_cast<std::int64_t>(k);
+    } else if (IsExactHeader(cells[k], u"email")) {
+      exactEmail = static_cast<std::int64_t>(k);
     }
   }
-  Log(u"Найдена колонка phone: позиция ", phoneColumn_);
-  Log(u"Найдена колонка email: позиция ", emailColumn_);
-  if (phoneColumn_ < 0 || emailColumn_ < 0) {
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const ColumnKind kind = ListedKind(cells[k]);
+    if (kind == ColumnKind::Phone && exactPhone < 0) phoneSources_.push_back(k);
+    if (kind == ColumnKind::Email && exactEmail < 0) emailSources_.push_back(k);
+  }
+  if (exactPhone >= 0) phoneSources_.assign(1, static_cast<std::size_t>(exactPhone));
+  if (exactEmail >= 0) emailSources_.assign(1, static_cast<std::size_t>(exactEmail));
+
+  LogSources(cells, exactPhone, exactEmail);
+  if (phoneSources_.empty() && emailSources_.empty()) {
     output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
+    logLine_.assign(u"Заголовки таблицы: ");
+    for (std::size_t k = 0; k < std::min(cells.size(), kHeadersNamed); ++k) {
+      AppendAll(logLine_, k > 0 ? u", \"" : u"\"", cells[k], u"\"");
+    }
+    if (cells.size() > kHeadersNamed) logLine_ += u", …";
+    if (!cells.empty()) output_.AddLogLine(logLine_);
     return;
   }
+  if (emailSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны");
+  if (phoneSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
   summary_.columnsFound = true;
+  LayOut(cells);
 
-  // Header cells are quoted exactly like data cells, so the file stays valid CSV.
-  row_.clear();
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (k > 0) row_ += kComma;
-    AppendQuotedField(row_, cells[k]);
-  }
+  // The header row: a kind found by its exact name keeps its cell as written;
+  // one found by the lists, or any in a file of values alone, is headed with
+  // the name the service reads.
+  BuildFixedTexts(cells);
+  const auto header = [&](const ValueColumn& value) {
+    const bool exact = value.column == static_cast<std::size_t>(value.phone ? exactPhone : exactEmail);
+    return exact && !valuesOnly_ ? cells[value.column] : TextView(value.phone ? u"phone" : u"email");
+  };
+  row_.assign(before_);
+  AppendQuotedField(row_, header(valueColumns_[0]));
+  row_ += between_;
+  if (valueColumns_.size() > 1) AppendQuotedField(row_, header(valueColumns_[1]));
+  row_ += after_;
   output_.AddRow(row_);
+}
+
+// Messages 2 and 3 with the first sources, where the lists found them, and
+// the listed cells that an exact name put aside.
+void TableConverter::LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail) {
+  const auto first = [](const std::vector<std::size_t>& sources) {
+    return sources.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(sources[0]);
+  };
+  Log(u"Найдена колонка phone: позиция ", first(phoneSources_));
+  Log(u"Найдена колонка email: позиция ", first(emailSources_));
+  const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, std::int64_t exact) {
+    if (exact >= 0 || sources.empty()) return;
+    logLine_.assign(intro);
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+      if (n > 0) logLine_ += u", ";
+      AppendCellName(logLine_, cells[sources[n]], sources[n]);
+    }
+    output_.AddLogLine(logLine_);
+  };
+  logListed(u"Телефоны взяты из колонок: ", phoneSources_, exactPhone);
+  logListed(u"Email взяты из колонок: ", emailSources_, exactEmail);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const ColumnKind kind = ListedKind(cells[k]);
+    const std::int64_t exact = kind == ColumnKind::Phone ? exactPhone : kind == ColumnKind::Email ? exactEmail : -1;
+    if (exact < 0 || static_cast<std::int64_t>(k) == exact) continue;
+    logLine_.assign(u"Колонка ");
+    AppendCellName(logLine_, cells[k], k);
+    logLine_ += kind == ColumnKind::Phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
+    output_.AddLogLine(logLine_);
+  }
+}
+
+// Where the values go in the result, and which cells it leaves out.
+void TableConverter::LayOut(const std::vector<TextView>& cells) {
+  if (!phoneSources_.empty()) valueColumns_.push_back({phoneSources_[0], true});
+  if (!emailSources_.empty()) valueColumns_.push_back({emailSources_[0], false});
+  std::sort(valueColumns_.begin(), valueColumns_.end(), [](const ValueColumn& a, const ValueColumn& b) { return a.column < b.column; });
+  reachNeeded_ = valueColumns_.back().column + 1;
+  for (const auto* sources : {&phoneSources_, &emailSources_}) {
+    if (sources->size() > 1) leftOut_.insert(leftOut_.end(), sources->begin() + 1, sources->end());
+  }
+  std::sort(leftOut_.begin(), leftOut_.end());
+  cellsLeftOut_ = static_cast<std::int64_t>(valuesOnly_ ? cells.size() - valueColumns_.size() : leftOut_.size());
 }
 
 void TableConverter::ConvertRow(TextView line) {
   const std::int64_t rowNumber = lineCount_;
   const auto& cells = cellSplitter_.Split(line, kTab);
-  if (static_cast<std::int64_t>(cells.size()) <= std::max(phoneColumn_, emailColumn_)) {
+  if (cells.size() < reachNeeded_) {
     ++summary_.skippedRows;
     Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
     return;
   }
 
-  CollectPhones(Trim(cells[static_cast<std::size_t>(phoneColumn_)]));
-  CollectEmails(Trim(cells[static_cast<std::size_t>(emailColumn_)]));
+  CollectPhones(cells);
+  CollectEmails(cells);
   if (phones_.empty() && emails_.empty()) {
     ++summary_.skippedRows;
     Log(u"Строка ", rowNumber, u": пропущена (нет валидных телефонов или email)");
@@ -119,10 +208,9 @@ void TableConverter::ConvertRow(TextView line) {
 }
 
 // Values are checked from the last to the first, so rejections are logged in that order.
-void TableConverter::CollectPhones(TextView cell) {
-  phoneCell_.assign(cell);
-  std::replace(phoneCell_.begin(), phoneCell_.end(), kSemicolon, kComma);
-  const auto& values = phoneSplitter_.Split(phoneCell_, kComma);
+void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
+  JoinSources(cells, phoneSources_, phoneCells_, cellEnds_, [](char16_t c) { return c; });
+  const auto& values = SplitSources(phoneSplitter_, phoneCells_, cellEnds_);
 
   phoneDigits_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
@@ -138,13 +226,11 @@ void TableConverter::CollectPhones(TextView cell) {
   for (const auto& digits : phoneDigits_) phones_.emplace_back(digits.data(), digits.size());
 }
 
-void TableConverter::CollectEmails(TextView cell) {
+void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
   // Lower-casing touches neither quotes nor separators, so the whole cell can be
   // lower-cased before it is split into values.
-  emailCell_.resize(cell.size());
-  std::transform(cell.begin(), cell.end(), emailCell_.begin(),
-                 [](char16_t c) { return c == kSemicolon ? kComma : LowerLatin(c); });
-  const auto& values = emailSplitter_.Split(emailCell_, kComma);
+  JoinSources(cells, emailSources_, emailCells_, cellEnds_, LowerLatin);
+  const auto& values = SplitSources(emailSplitter_, emailCells_, cellEnds_);
 
   emails_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
@@ -159,34 +245,50 @@ void TableConverter::CollectEmails(TextView cell) {
   std::reverse(emails_.begin(), emails_.end());
 }
 
-// Appends the cells [from, to) quoted, each after or before a comma.
+// Appends the cells [from, to) that the result keeps, quoted, each after or
+// before a comma.
 void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to,
                                 bool commaFirst) {
+  if (valuesOnly_) return;
+  auto leftOut = std::lower_bound(leftOut_.begin(), leftOut_.end(), from);
   for (std::size_t k = from; k < to; ++k) {
+    if (leftOut != leftOut_.end() && *leftOut == k) {
+      ++leftOut;
+      continue;
+    }
     if (commaFirst) out += kComma;
     AppendQuotedField(out, cells[k]);
     if (!commaFirst) out += kComma;
   }
 }
 
+// The quoted text around the values, for the header row and each data row:
+// before the first value column, between the two, after the last.
+void TableConverter::BuildFixedTexts(const std::vector<TextView>& cells) {
+  const std::size_t first = valueColumns_.front().column, last = valueColumns_.back().column;
+  before_.clear();
+  QuoteCells(before_, cells, 0, first, false);
+  between_.clear();
+  if (valueColumns_.size() > 1) {
+    between_ += kComma;
+    QuoteCells(between_, cells, first + 1, last, false);
+  }
+  after_.clear();
+  QuoteCells(after_, cells, last + 1, cells.size(), true);
+}
+
 // Each result row differs from its siblings only in the phone and e-mail fields,
 // so the quoted text around them is built once per source row.
 void TableConverter::WriteRows(const std::vector<TextView>& cells) {
-  const auto first = static_cast<std::size_t>(std::min(phoneColumn_, emailColumn_));
-  const auto second = static_cast<std::size_t>(std::max(phoneColumn_, emailColumn_));
-  before_.clear();
-  QuoteCells(before_, cells, 0, first, false);
-  between_.assign(1, kComma);
-  QuoteCells(between_, cells, first + 1, second, false);
-  after_.clear();
-  QuoteCells(after_, cells, second + 1, cells.size(), true);
-
+  BuildFixedTexts(cells);
   output_.AddRows(RowBlock{.before = before_,
                            .between = between_,
                            .after = after_,
                            .phones = phones_,
                            .emails = emails_,
-                           .phoneFirst = phoneColumn_ < emailColumn_});
+                           .phoneFirst = valueColumns_.front().phone,
+                           .phoneColumn = !phoneSources_.empty(),
+                           .emailColumn = !emailSources_.empty()});
   summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
 }
 
@@ -212,6 +314,10 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
   if (result.hashed) {
     output_.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
                        u"и выберите SHA-256");
+    if (cellsLeftOut_ > 0) {
+      Log(u"Остальные колонки в файл не записаны (", cellsLeftOut_,
+          u"): в файле с хешами нет данных в открытом виде");
+    }
   }
   if (result.fileBytes > result.serviceLimit) {
     output_.AddLogLine(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
@@ -220,11 +326,14 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
 }
 
 TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const {
-  TableConverter part(output, distinct_);
+  TableConverter part(output, distinct_, valuesOnly_);
   part.lineCount_ = linesBefore;
-  part.phoneColumn_ = phoneColumn_;
-  part.emailColumn_ = emailColumn_;
   part.summary_.columnsFound = summary_.columnsFound;
+  part.phoneSources_ = phoneSources_;
+  part.emailSources_ = emailSources_;
+  part.valueColumns_ = valueColumns_;
+  part.leftOut_ = leftOut_;
+  part.reachNeeded_ = reachNeeded_;
   return part;
 }
 

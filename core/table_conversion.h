@@ -17,11 +17,13 @@ namespace ap {
 // The result rows of one source row: for each phone, for each e-mail, the row
 // before + phone + between + email + after (email first when its column is).
 // The fixed texts hold the other cells, quoted, and the commas; the values
-// are as they go into the file, not yet quoted.
+// are as they go into the file, not yet quoted. A kind the table has no
+// column for has one empty entry, which is not written.
 struct RowBlock {
   TextView before, between, after;
   std::span<const TextView> phones, emails;
   bool phoneFirst = true;
+  bool phoneColumn = true, emailColumn = true;
 };
 
 // Calls emit(first, second) once for each result row of a block, in the order
@@ -60,7 +62,7 @@ struct ResultFacts {
 };
 
 struct ConversionSummary {
-  bool columnsFound = false;  // false when the input was empty or a column is missing
+  bool columnsFound = false;  // false when the input was empty or has neither a phone nor an e-mail column
   std::int64_t resultRows = 0;
   std::int64_t skippedRows = 0;
   std::int64_t totalPhones = 0;
@@ -68,11 +70,15 @@ struct ConversionSummary {
 };
 
 // Converts a table line by line, so that a caller can stream a large input
-// through it. The first line is the header.
+// through it. The first line is the header: it names the phone and the
+// e-mail columns exactly ("phone", "email") or by the lists of
+// header_names.h, one or several of each kind.
 class TableConverter {
  public:
-  explicit TableConverter(ConversionOutput& output)
-      : output_(output), distinct_(std::make_shared<DistinctValues>()), counting_(*distinct_) {}
+  // With `valuesOnly` the result holds the phone and e-mail columns alone (a
+  // hashed file carries nothing in the clear).
+  explicit TableConverter(ConversionOutput& output, bool valuesOnly = false)
+      : output_(output), distinct_(std::make_shared<DistinctValues>()), counting_(*distinct_), valuesOnly_(valuesOnly) {}
 
   void AddLine(TextView line);
   // Ends a converter made by ContinueAt, after its last line: its values join the count.
@@ -89,12 +95,21 @@ class TableConverter {
   void Absorb(const TableConverter& part);
 
  private:
-  TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct)
-      : output_(output), distinct_(std::move(distinct)), counting_(*distinct_) {}
+  // A column of the result that holds values: the first source of its kind.
+  struct ValueColumn {
+    std::size_t column;
+    bool phone;
+  };
+
+  TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct, bool valuesOnly)
+      : output_(output), distinct_(std::move(distinct)), counting_(*distinct_), valuesOnly_(valuesOnly) {}
   void ReadHeader(TextView line);
+  void LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail);
+  void LayOut(const std::vector<TextView>& cells);
   void ConvertRow(TextView line);
-  void CollectPhones(TextView cell);
-  void CollectEmails(TextView cell);
+  void CollectPhones(const std::vector<TextView>& cells);
+  void CollectEmails(const std::vector<TextView>& cells);
+  void BuildFixedTexts(const std::vector<TextView>& cells);
   void WriteRows(const std::vector<TextView>& cells);
   void QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to, bool commaFirst);
   template <typename... Pieces>
@@ -103,14 +118,21 @@ class TableConverter {
   ConversionOutput& output_;
   std::shared_ptr<DistinctValues> distinct_;  // shared by the converters of one table
   DistinctValues::Batch counting_;            // this converter's values on their way there
+  bool valuesOnly_ = false;
   std::int64_t lineCount_ = 0;
-  std::int64_t phoneColumn_ = -1;
-  std::int64_t emailColumn_ = -1;
   ConversionSummary summary_;
+
+  // Read from the header line.
+  std::vector<std::size_t> phoneSources_, emailSources_;  // in column order
+  std::vector<ValueColumn> valueColumns_;  // one or two, in column order
+  std::vector<std::size_t> leftOut_;       // the other sources, in column order: no cell of the result
+  std::size_t reachNeeded_ = 0;            // the cells a row needs: past every value column
+  std::int64_t cellsLeftOut_ = 0;          // header cells the file does not carry
 
   // Per-row working storage, kept between rows only to reuse its memory.
   FieldSplitter cellSplitter_, phoneSplitter_, emailSplitter_;
-  Text phoneCell_, emailCell_;
+  Text phoneCells_, emailCells_;
+  std::vector<std::size_t> cellEnds_;
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;
   Text before_, between_, after_, row_, logLine_;

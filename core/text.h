@@ -20,6 +20,17 @@ inline constexpr char16_t kCr = u'\r';
 inline constexpr char16_t kQuote = u'"';
 inline constexpr char16_t kComma = u',';
 
+// Latin capitals A to Z made small; every other code unit as it is.
+constexpr char16_t LowerLatin(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
+
+// Without the spaces and control characters (U+0000 to U+0020) at both ends.
+constexpr TextView Trim(TextView text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && text[begin] <= u' ') ++begin;
+  while (end > begin && text[end - 1] <= u' ') --end;
+  return text.substr(begin, end - begin);
+}
+
 // Everything before the first NUL; the splitting rules ignore the rest.
 inline TextView BeforeFirstNul(TextView text) {
   return text.substr(0, scan::Find(text, 0, kNul));

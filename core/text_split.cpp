@@ -64,11 +64,13 @@ bool FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos, char16_t d
 
 // The scans that find delimiters and quotes also find the NUL that ends the
 // text, so the text is read once.
-const std::vector<TextView>& FieldSplitter::Split(TextView text, char16_t delimiter) {
+void FieldSplitter::Begin(std::size_t units) {
   fields_.clear();
   unquoted_.clear();
-  unquoted_.reserve(text.size());
+  unquoted_.reserve(units);
+}
 
+const std::vector<TextView>& FieldSplitter::Add(TextView text, char16_t delimiter) {
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] != kNul) {
     TextView field;

@@ -31,13 +31,22 @@ class LineReader {
 // valid until the next call of Split.
 class FieldSplitter {
  public:
-  const std::vector<TextView>& Split(TextView text, char16_t delimiter);
+  const std::vector<TextView>& Split(TextView text, char16_t delimiter) {
+    Begin(text.size());
+    return Add(text, delimiter);
+  }
+  // The fields of several texts, one after the other: Begin with at least
+  // their length in all, then Add each text, which must stay where it is
+  // until the next Begin. Returns the fields of all texts added so far.
+  void Begin(std::size_t units);
+  const std::vector<TextView>& Add(TextView text, char16_t delimiter);
+  const std::vector<TextView>& fields() const { return fields_; }
 
  private:
   bool ReadQuotedField(TextView& text, std::size_t& pos, char16_t delimiter, TextView& field);
 
   std::vector<TextView> fields_;
-  std::vector<char16_t> unquoted_;  // reserved up front: never reallocates mid-split
+  std::vector<char16_t> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
 };
 
 // Line ends in a text of UTF-16 units or of bytes in an encoding where CR, LF

@@ -179,9 +179,10 @@ TEST_F(ConverterTest, EmptyInputOrMissingColumnsExitThreeButStillWriteTheFile) {
       {"", ToUtf8(u"ОШИБКА: Входные данные пусты\n")},
       {"\r\n", ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
                       u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n")},
-      {"phone\tmail\n79000000001\ta@b\n",
-       ToUtf8(u"Найдена колонка phone: позиция 0\nНайдена колонка email: позиция -1\n"
-              u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n")},
+      {ToUtf8(u"Телефоны клиентов\tадрес\n79000000001\ta@b\n"),
+       ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
+              u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n"
+              u"Заголовки таблицы: \"Телефоны клиентов\", \"адрес\"\n")},
       {std::string("\0phone\temail", 12), ToUtf8(u"ОШИБКА: Входные данные пусты\n")},
   };
   for (const auto& c : cases) {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const StringList lines = SplitLines(text);
 
   StringList rows, log;
-  const ConversionSummary summary = testing::ProcessTable(lines, rows, log);
+  const ConversionSummary summary = testing::ProcessTable(lines, rows, log, {.threads = 1});  // no thread per input
   // The source line of each row: the header's, then as many of each converted
   // line as the log says it made.
   std::vector<std::size_t> sourceLine;

@@ -128,13 +128,17 @@ TEST(ConvertTable, AFailingWriteOutOfTurnStopsTheRunWithoutWaitingForever) {
 }
 
 TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
-  for (const TextView table : {u""sv, u"phone\temail"sv, u"phone\temail\r\n"sv, u"phone\tmail\r\n9000000001\ta@b\r\n"sv}) {
+  const std::pair<TextView, bool> cases[] = {{u""sv, false},
+                                             {u"phone\temail"sv, true},
+                                             {u"phone\temail\r\n"sv, true},
+                                             {u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"sv, false}};
+  for (const auto& [table, found] : cases) {
     StringSink rows, log;
     const ConversionSummary summary = ConvertTable(table, rows, log, {.stretchUnits = 1, .threads = 2});
     const Expected expected = OneConverter(table);
     EXPECT_EQ(rows.text, expected.rows);
     EXPECT_EQ(log.text, expected.log);
-    EXPECT_EQ(summary.columnsFound, table.find(u"email") != TextView::npos);
+    EXPECT_EQ(summary.columnsFound, found);
   }
 }
 
@@ -296,6 +300,10 @@ std::string Shown(std::string_view value) {
 
 const std::string kHashedLine =
     ToUtf8(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» и выберите SHA-256");
+std::string LeftOutLine(int columns) {
+  return ToUtf8(Concat(u"Остальные колонки в файл не записаны (", columns,
+                       u"): в файле с хешами нет данных в открытом виде\n"));
+}
 const std::string kTooLargeLine = ToUtf8(u"ВНИМАНИЕ: Файл больше 1 ГБ - Яндекс Аудитории принимает файлы не больше 1 ГБ");
 
 TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
@@ -307,20 +315,46 @@ TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
   for (const unsigned threads : {1u, 2u}) {
     StringSink rows, log;
     ConvertTable(table, rows, log, {.hash = &hash, .stretchUnits = 20, .threads = threads});
-    EXPECT_EQ(rows.text, "\xEF\xBB\xBF" + ToUtf8(u"\"Email\",\"Имя\",\"Phone\"\r\n") +
-                             "\"" + Shown("anna@example.ru") + ToUtf8(u"\",\"Анна \"\"А\"\"\",\"") + Shown("79000000001") + "\"\r\n" +
-                             "\"" + Shown("b@x.ru") + ToUtf8(u"\",\"Анна \"\"А\"\"\",\"") + Shown("79000000001") + "\"\r\n" +
-                             "\"\"," + ToUtf8(u"\"Борис\",\"") + Shown("79000000002") + "\"\r\n" +
-                             "\"" + Shown(ToUtf8(u"Ёж@x.ru")) + "\",\"\",\"\"\r\n");
-    // The log as without hashing, and one line more at its end.
+    // The two columns alone, in their order in the table, under the names the service reads.
+    EXPECT_EQ(rows.text, "\xEF\xBB\xBF\"email\",\"phone\"\r\n"
+                         "\"" + Shown("anna@example.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
+                         "\"" + Shown("b@x.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
+                         "\"\",\"" + Shown("79000000002") + "\"\r\n" +
+                         "\"" + Shown(ToUtf8(u"Ёж@x.ru")) + "\",\"\"\r\n");
+    // The log as without hashing, and two lines more at its end.
     StringSink plainRows, plainLog;
     ConvertTable(table, plainRows, plainLog, {.threads = threads});
-    EXPECT_EQ(log.text, plainLog.text + kHashedLine + "\n");
+    EXPECT_EQ(log.text, plainLog.text + kHashedLine + "\n" + LeftOutLine(1));
   }
   // Nothing is hashed where no rows are converted.
   StringSink rows, log;
-  ConvertTable(TextView(u"phone\tmail\r\n9000000001\ta@b\r\n"), rows, log, {.hash = &hash});
+  ConvertTable(TextView(u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"), rows, log, {.hash = &hash});
   EXPECT_EQ(log.text.find(kHashedLine), std::string::npos);
+}
+
+// A hashed file carries nothing in the clear: the value columns alone,
+// merged sources and a missing kind included, whatever the headers were.
+TEST(ConvertTable, AHashedFileHoldsOnlyTheValueColumns) {
+  const ShowingHash hash;
+  const struct {
+    TextView table;
+    std::string rows;
+    int leftOut;
+  } cases[] = {
+      {u"id\tТелефон\tМобильный\tE-mail\r\n1\t9000000001\t9000000002\ta@b\r\n",
+       "\"phone\",\"email\"\r\n\"" + Shown("79000000001") + "\",\"" + Shown("a@b") + "\"\r\n\"" +
+           Shown("79000000002") + "\",\"" + Shown("a@b") + "\"\r\n",
+       2},
+      {u"ФИО\tТелефон\r\nАнна\t9000000001\r\n", "\"phone\"\r\n\"" + Shown("79000000001") + "\"\r\n", 1},
+      {u"Email\r\nA@B\r\n", "\"email\"\r\n\"" + Shown("a@b") + "\"\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    StringSink rows, log;
+    ConvertTable(c.table, rows, log, {.hash = &hash});
+    EXPECT_EQ(rows.text, std::string(kUtf8Bom) + c.rows);
+    EXPECT_TRUE(log.text.ends_with(kHashedLine + "\n" + (c.leftOut > 0 ? LeftOutLine(c.leftOut) : "")))
+        << log.text;
+  }
 }
 
 TEST(ConvertTable, WarnsWhenTheFileIsLargerThanTheServiceTakes) {
@@ -336,8 +370,8 @@ TEST(ConvertTable, WarnsWhenTheFileIsLargerThanTheServiceTakes) {
   } cases[] = {
       {size, nullptr, ""},
       {size - 1, nullptr, kTooLargeLine + "\n"},
-      {4 * size, &hash, kHashedLine + "\n"},
-      {size, &hash, kHashedLine + "\n" + kTooLargeLine + "\n"},  // the hashed file is the larger one
+      {4 * size, &hash, kHashedLine + "\n" + LeftOutLine(2)},
+      {size, &hash, kHashedLine + "\n" + LeftOutLine(2) + kTooLargeLine + "\n"},  // the hashed file is the larger one
   };
   for (const auto& c : cases) {
     StringSink rows, log;

@@ -90,28 +90,37 @@ TEST(ProcessTable, EmptySourceWritesOneErrorAndNoRows) {
   EXPECT_EQ(c.log, StringList{u"ОШИБКА: Входные данные пусты"});
 }
 
-TEST(ProcessTable, FindsColumnsByExactNameIgnoringLatinCaseOnly) {
+// The exact names, letter case aside; then the lists, which trim and
+// normalise; then what a table without either is told.
+TEST(ProcessTable, FindsColumnsByExactNameFirstThenByTheLists) {
   const Text missing = u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"";
   const struct {
     std::u16string_view header;
     int phone, email;
+    StringList between;  // the lines after messages 2 and 3
   } cases[] = {
-      {u"PHONE{TAB}Email", 0, 1},
-      {u"x{TAB}email{TAB}y{TAB}pHoNe", 3, 1},
-      {u"{SP}phone{TAB}email", -1, 1},
-      {u"phone{SP}{TAB}email", -1, 1},
-      {u"телефон{TAB}email", -1, 1},
-      {u"phone{TAB}mail", 0, -1},
-      {u"", -1, -1},
-      {u"{Q}phone{Q}{TAB}{Q}email{Q}", 0, 1},
-      {u"phone{TAB}x{TAB}phone{TAB}email", 2, 3},
+      {u"PHONE{TAB}Email", 0, 1, {}},
+      {u"x{TAB}email{TAB}y{TAB}pHoNe", 3, 1, {}},
+      {u"{Q}phone{Q}{TAB}{Q}email{Q}", 0, 1, {}},
+      {u"{SP}phone{TAB}email", 0, 1, ExpandAll({u"Телефоны взяты из колонок: {Q}{SP}phone{Q} (позиция 0)"})},
+      {u"phone{SP}{TAB}email", 0, 1, ExpandAll({u"Телефоны взяты из колонок: {Q}phone{SP}{Q} (позиция 0)"})},
+      {u"телефон{TAB}email", 0, 1, ExpandAll({u"Телефоны взяты из колонок: {Q}телефон{Q} (позиция 0)"})},
+      {u"phone{TAB}mail", 0, 1, ExpandAll({u"Email взяты из колонок: {Q}mail{Q} (позиция 1)"})},
+      {u"phone{TAB}x{TAB}phone{TAB}email", 2, 3,
+       ExpandAll({u"Колонка {Q}phone{Q} (позиция 0) не использована: есть колонка phone"})},
+      {u"phone{TAB}x", 0, -1, {u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны"}},
+      {u"E-mail", -1, 0,
+       ExpandAll({u"Email взяты из колонок: {Q}E-mail{Q} (позиция 0)",
+                  u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email"})},
+      {u"", -1, -1, {missing}},
+      {u"ИНН{TAB}Имя{TAB}Контакт", -1, -1, ExpandAll({missing, u"Заголовки таблицы: {Q}ИНН{Q}, {Q}Имя{Q}, {Q}Контакт{Q}"})},
   };
   for (const auto& k : cases) {
     const Conversion c = Convert({k.header});
-    StringList expected = {Concat(u"Найдена колонка phone: позиция ", k.phone),
-                           Concat(u"Найдена колонка email: позиция ", k.email)};
-    if (k.phone < 0 || k.email < 0) {
-      expected.push_back(missing);
+    StringList expected = Join({Concat(u"Найдена колонка phone: позиция ", k.phone),
+                                Concat(u"Найдена колонка email: позиция ", k.email)},
+                               k.between);
+    if (k.phone < 0 && k.email < 0) {
       EXPECT_TRUE(c.rows.empty()) << ToUtf8(k.header);
     } else {
       expected = Join(expected, Totals(0, 0, 0, 0, 0, 0));
@@ -119,6 +128,107 @@ TEST(ProcessTable, FindsColumnsByExactNameIgnoringLatinCaseOnly) {
     }
     EXPECT_EQ(c.log, expected) << ToUtf8(k.header);
   }
+}
+
+// Several columns of a kind, named by the lists: their values are joined in
+// column order and validated as one list; the result holds them in the first
+// one's place, headed with the name the service reads, and leaves the others out.
+TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
+  const Conversion c = Convert({
+      u"id{TAB}Телефон{TAB}E-mail{TAB}Мобильный телефон{TAB}note{TAB}Эл. почта",
+      u"1{TAB}8 900 000-00-01{TAB}A@x.ru{TAB}9000000002; 12-34{TAB}n1{TAB}b@x.ru, нет",
+      u"2{TAB}{TAB}c@x.ru",  // reaches the first sources only
+      u"3{TAB}9000000003",   // does not reach the first e-mail column
+  });
+  EXPECT_EQ(c.rows, ExpandAll({
+                        u"{Q}id{Q},{Q}phone{Q},{Q}email{Q},{Q}note{Q}",
+                        u"{Q}1{Q},{Q}79000000001{Q},{Q}a@x.ru{Q},{Q}n1{Q}",
+                        u"{Q}1{Q},{Q}79000000001{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
+                        u"{Q}1{Q},{Q}79000000002{Q},{Q}a@x.ru{Q},{Q}n1{Q}",
+                        u"{Q}1{Q},{Q}79000000002{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
+                        u"{Q}2{Q},{Q}{Q},{Q}c@x.ru{Q}",
+                    }));
+  EXPECT_EQ(c.log, Join(ExpandAll({
+                            u"Найдена колонка phone: позиция 1",
+                            u"Найдена колонка email: позиция 2",
+                            u"Телефоны взяты из колонок: {Q}Телефон{Q} (позиция 1), {Q}Мобильный телефон{Q} (позиция 3)",
+                            u"Email взяты из колонок: {Q}E-mail{Q} (позиция 2), {Q}Эл. почта{Q} (позиция 5)",
+                            u"Строка 1: невалидный телефон {Q}{SP}12-34{Q} - удален",
+                            u"Строка 1: невалидный email {Q}нет{Q} - удален",
+                            u"Строка 1: обработано - телефонов: 2, email: 2, создано строк: 4",
+                            u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
+                            u"Строка 3: пропущена (недостаточно колонок)",
+                        }),
+                        Totals(5, 1, 3, 3, 2, 3)));
+}
+
+// The exact names come first: listed cells of that kind stay ordinary columns,
+// and the log says so for each, an earlier exact cell included.
+TEST(ProcessTable, ListedColumnsBesideAnExactNameAreCopiedAndReported) {
+  const Conversion c = Convert({u"phone{TAB}Телефон{TAB}E-mail{TAB}phone{TAB}email",
+                                u"9000000001{TAB}9000000002{TAB}x@y.ru{TAB}8 900 000-00-03{TAB}A@B.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}Телефон{Q},{Q}E-mail{Q},{Q}phone{Q},{Q}email{Q}",
+                               u"{Q}9000000001{Q},{Q}9000000002{Q},{Q}x@y.ru{Q},{Q}79000000003{Q},{Q}a@b.ru{Q}"}));
+  EXPECT_EQ(StringList(c.log.begin(), c.log.begin() + 5),
+            ExpandAll({u"Найдена колонка phone: позиция 3", u"Найдена колонка email: позиция 4",
+                       u"Колонка {Q}phone{Q} (позиция 0) не использована: есть колонка phone",
+                       u"Колонка {Q}Телефон{Q} (позиция 1) не использована: есть колонка phone",
+                       u"Колонка {Q}E-mail{Q} (позиция 2) не использована: есть колонка email"}));
+}
+
+// A list of phones alone, or of addresses alone, is converted: the rows as
+// with an empty cell of the other kind, but with no column for it.
+TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
+  const Conversion phones = Convert({u"ФИО{TAB}Мобильный{TAB}Рабочий телефон",
+                                     u"Анна{TAB}+7 900 000 00 01{TAB}8 (495) 000-00-02",
+                                     u"Борис{TAB}{TAB}",
+                                     u"Вера",
+                                     u"Глеб{TAB}9000000003"});
+  EXPECT_EQ(phones.rows, ExpandAll({u"{Q}ФИО{Q},{Q}phone{Q}", u"{Q}Анна{Q},{Q}79000000001{Q}",
+                                    u"{Q}Анна{Q},{Q}74950000002{Q}", u"{Q}Глеб{Q},{Q}79000000003{Q}"}));
+  EXPECT_EQ(phones.log,
+            Join(ExpandAll({u"Найдена колонка phone: позиция 1", u"Найдена колонка email: позиция -1",
+                            u"Телефоны взяты из колонок: {Q}Мобильный{Q} (позиция 1), {Q}Рабочий телефон{Q} (позиция 2)",
+                            u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны",
+                            u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2",
+                            u"Строка 2: пропущена (нет валидных телефонов или email)",
+                            u"Строка 3: пропущена (недостаточно колонок)",
+                            u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"}),
+                 Totals(3, 2, 3, 2, 3, 0)));
+
+  const Conversion emails = Convert({u"Email{TAB}Имя", u"X@Y.ru{TAB}Анна", u"нет{TAB}Борис"});
+  EXPECT_EQ(emails.rows, ExpandAll({u"{Q}Email{Q},{Q}Имя{Q}", u"{Q}x@y.ru{Q},{Q}Анна{Q}"}));
+  EXPECT_EQ(emails.log[2], u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
+  EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1");
+}
+
+TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {
+  // Two identical listed headers: both are sources.
+  Conversion c = Convert({u"Телефон{TAB}Телефон{TAB}email", u"9000000001{TAB}9000000002{TAB}a@b"});
+  EXPECT_EQ(c.log[2], Expand(u"Телефоны взяты из колонок: {Q}Телефон{Q} (позиция 0), {Q}Телефон{Q} (позиция 1)"));
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+
+  // An empty header cell is an ordinary column.
+  c = Convert({u"{TAB}ТЕЛЕФОН{TAB}{TAB}ЁMAIL", u"x{TAB}9000000001{TAB}y{TAB}a@b"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}{Q},{Q}phone{Q},{Q}{Q},{Q}email{Q}", u"{Q}x{Q},{Q}79000000001{Q},{Q}y{Q},{Q}a@b{Q}"}));
+
+  // A header line of 10,000 cells that names nothing: the first 20 named.
+  Text wide;
+  for (int k = 0; k < 10000; ++k) AppendAll(wide, k > 0 ? u"\t" : u"", u"c", k);
+  c = Convert(StringList{wide, u"9000000001"});
+  ASSERT_EQ(c.log.size(), 4u);
+  EXPECT_TRUE(c.log[3].starts_with(u"Заголовки таблицы: \"c0\", \"c1\", "));
+  EXPECT_TRUE(c.log[3].ends_with(u", \"c19\", …"));
+
+  // 10,000 listed phone columns: every value of a row is read.
+  Text phones, row;
+  for (int k = 0; k < 10000; ++k) {
+    AppendAll(phones, u"Телефон ", k, u"\t");
+    AppendAll(row, 9000000000LL + k, u"\t");
+  }
+  c = Convert(StringList{phones + u"email", row + u"a@b"});
+  EXPECT_EQ(c.rows.size(), 10001u);
+  EXPECT_EQ(c.rows.back(), u"\"79000009999\",\"a@b\"");
 }
 
 TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
@@ -266,7 +376,7 @@ TEST(ConvertTable, SummarizesWhatItConverted) {
 TEST(ConvertTable, SummaryTellsWhenTheColumnsWereNotFound) {
   StringList rows, log;
   EXPECT_FALSE(ProcessTable({}, rows, log).columnsFound);
-  const ConversionSummary summary = ProcessTable({u"phone\tmail", u"9001112233\ta@b"}, rows, log);
+  const ConversionSummary summary = ProcessTable({u"телефоны клиентов\tадрес", u"9001112233\ta@b"}, rows, log);
   EXPECT_FALSE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 0);
   EXPECT_TRUE(rows.empty());

@@ -12,6 +12,11 @@ crm: eight columns, as a CRM exports its customers (id, name, company,
 phone, email, city, manager, created); mostly one phone and one address per
 row, a few per cent invalid values.
 
+spread: a CRM export under its own headers, one to three phones in three
+columns ("Телефон", "Мобильный телефон", "Рабочий телефон") and up to two
+addresses in two ("E-mail", "Эл. почта"); joined: the same rows with the
+phones in one column "phone" and the addresses in one column "email".
+
 UTF-8, CR LF line ends.
 """
 import argparse
@@ -85,16 +90,39 @@ def crm(r, rows, f):
                 f"{r.choice(MANAGERS)}\t2026-{r.randint(1, 12):02d}-{r.randint(1, 28):02d}\r\n")
 
 
+def spread_or_joined(joined):
+    def write(r, rows, f):
+        if joined:
+            f.write("id\tФИО\tphone\tКомпания\temail\tГород\r\n")
+        else:
+            f.write("id\tФИО\tТелефон\tКомпания\tМобильный телефон\tE-mail\tРабочий телефон\tЭл. почта\tГород\r\n")
+        for row in range(1, rows + 1):
+            phones = [valid_phone(r) for _ in range(r.choice([1, 1, 1, 2, 3]))] + ["", ""]
+            emails = [email(r, row, k) for k in range(r.choice([0, 1, 1, 1, 2]))] + ["", ""]
+            person, company, city = r.choice(PEOPLE), f'{r.choice(FORMS)} "{r.choice(NAMES)}"', r.choice(CITIES)
+            if joined:
+                f.write(f"{row}\t{person}\t{', '.join(p for p in phones if p)}\t{company}\t"
+                        f"{', '.join(e for e in emails if e)}\t{city}\r\n")
+            else:
+                f.write(f"{row}\t{person}\t{phones[0]}\t{company}\t{phones[1]}\t{emails[0]}\t{phones[2]}\t"
+                        f"{emails[1]}\t{city}\r\n")
+    return write
+
+
+PROFILES = {"many-rejects": many_rejects, "crm": crm, "spread": spread_or_joined(False),
+            "joined": spread_or_joined(True)}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("rows", type=int)
     parser.add_argument("output")
     parser.add_argument("seed", type=int, nargs="?", default=20261215)
-    parser.add_argument("--profile", choices=["many-rejects", "crm"], default="many-rejects")
+    parser.add_argument("--profile", choices=sorted(PROFILES), default="many-rejects")
     args = parser.parse_args()
     r = random.Random(args.seed)
     with open(args.output, "w", encoding="utf-8", newline="") as f:
-        (crm if args.profile == "crm" else many_rejects)(r, args.rows, f)
+        PROFILES[args.profile](r, args.rows, f)
 
 
 if __name__ == "__main__":

@@ -9,8 +9,9 @@ on each table, every result going to a file. Prints, per table: rows, input
 and output MB, the median wall time and the peak memory of each tool, our
 speed in MB of input per second, and the ratios; then the growth from 100k to
 1M rows, and the largest table once more with --hash sha256 (each digest
-checked against Python's hashlib). Needs build/native (scripts/build.sh native),
-miller and python3-pandas.
+checked against Python's hashlib); then the same rows under a CRM's own
+headers, three phone and two e-mail columns, against one column of each.
+Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
 import argparse
 import os
@@ -93,6 +94,19 @@ def main():
           f"{hashed / ours_time[rows]:.2f}x the time without")
     subprocess.run([sys.executable, os.path.join(HERE, "check_hashes.py"), os.path.join(WORK, f"ours-{rows}.csv"),
                     hashed_out], check=True)
+
+    times = {}
+    for profile in ("joined", "spread"):
+        table = os.path.join(WORK, f"{profile}-{rows}.tsv")
+        if not os.path.exists(table):
+            subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table, "--profile", profile],
+                           check=True)
+        times[profile] = measure([OURS, table], os.path.join(WORK, f"ours-{profile}-{rows}.csv"), args.runs)
+    same = subprocess.run(["cmp", "-s", os.path.join(WORK, f"ours-joined-{rows}.csv"),
+                           os.path.join(WORK, f"ours-spread-{rows}.csv")]).returncode == 0
+    print(f"{rows} rows, phones and e-mails in one column each: {times['joined'][0]:.3f} s, {times['joined'][1]:.0f} MB; "
+          f"in three and two listed columns: {times['spread'][0]:.3f} s, {times['spread'][1]:.0f} MB; "
+          f"{times['spread'][0] / times['joined'][0]:.2f}x; {'the same' if same else 'DIFFERENT'} result files")
     print(f"medians of {args.runs} runs after a warm-up; peak memory is the largest resident set of the runs")
 
 

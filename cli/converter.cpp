@@ -17,9 +17,12 @@ constexpr std::string_view kUsage =
     "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [--hash sha256] [-o FILE] [INPUT]\n";
 constexpr std::string_view kHelp =
     "\n"
-    "Converts a tab-separated table with \"phone\" and \"email\" columns into the CSV file\n"
+    "Converts a tab-separated table with phone and e-mail columns into the CSV file\n"
     "that Yandex Audiences takes: one row for each phone and e-mail pair of a source row,\n"
-    "phones as 11 digits starting with 7, e-mails trimmed and in lower case.\n"
+    "phones as 11 digits starting with 7, e-mails trimmed and in lower case. The columns\n"
+    "are headed \"phone\" and \"email\", or as CRMs head them (\"Телефон\", \"Мобильный\n"
+    "телефон\", \"E-mail\", \"Эл. почта\"...: several of a kind are joined); a table with\n"
+    "only one of the two kinds gives a file of that kind alone.\n"
     "\n"
     "  INPUT              the table; absent or \"-\" reads standard input\n"
     "  -o, --output FILE  write the result here; it replaces FILE only once complete.\n"
@@ -29,14 +32,15 @@ constexpr std::string_view kHelp =
     "                     or utf-16 (little-endian)\n"
     "  --hash sha256      write every phone and e-mail as its SHA-256: 64 lower-case\n"
     "                     hexadecimal digits of the number's 11 digits or of the\n"
-    "                     address (lower case, trimmed). Upload such a file with the\n"
-    "                     option \"Хешированные данные\" on and SHA-256 chosen.\n"
+    "                     address (lower case, trimmed); the file holds these columns\n"
+    "                     alone. Upload it with the option \"Хешированные данные\" on\n"
+    "                     and SHA-256 chosen.\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
     "The log of the conversion goes to standard error, one line each.\n"
-    "Exit status: 0 converted; 3 the input was empty or has no \"phone\" or \"email\"\n"
-    "column (the result file is written all the same); 1 the input could not be read\n"
+    "Exit status: 0 converted; 3 the input was empty or has neither a phone nor an\n"
+    "e-mail column (the result file is written all the same); 1 the input could not be read\n"
     "or decoded, or the result could not be written; 2 wrong usage.\n";
 
 struct Options {

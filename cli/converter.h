@@ -23,7 +23,7 @@ enum ExitStatus : int {
   kConverted = 0,
   kFailed = 1,             // reading, decoding or writing failed
   kUsageError = 2,
-  kNothingToConvert = 3,   // empty input, or no "phone" or "email" column
+  kNothingToConvert = 3,   // empty input, or neither a phone nor an e-mail column
 };
 
 // Runs one conversion. `args` are the words after the program name, in UTF-8.

@@ -50,13 +50,14 @@ TEST_F(WindowTest, TheCheckBoxHashesPhonesAndEmailsForTheRunsThatStartWithItChec
   SendMessageW(form().CheckBox1, BM_CLICK, 0, 0);  // as the user ticks it
   ASSERT_EQ(SendMessageW(form().CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
   Click(form().Button1);
-  // The digests as Python's hashlib gives them.
+  // The digests as Python's hashlib gives them, and nothing in the clear.
   EXPECT_EQ(FileBytes(ResultPath(tick_)),
-            kBom + "\"id\",\"Phone\",\"EMAIL\"\r\n\"1\",\"ee492c8edd7808b00b791428859219c0aaa7c9079cc0794d54911c679429f0e1\","
+            kBom + "\"phone\",\"email\"\r\n\"ee492c8edd7808b00b791428859219c0aaa7c9079cc0794d54911c679429f0e1\","
                    "\"a90f1f5d42a393a6b4bf07f704f98c04852a2c6e714be0b0ca598840c75b7154\"\r\n");
   StringList hashedLog = kTableLog;
   hashedLog.push_back(
       u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» и выберите SHA-256");
+  hashedLog.push_back(u"Остальные колонки в файл не записаны (1): в файле с хешами нет данных в открытом виде");
   EXPECT_EQ(Log(), WithSaveLines(hashedLog, ResultPath(tick_)));
 
   ++tick_;
@@ -112,6 +113,35 @@ TEST_F(WindowTest, ASpreadsheetCopyLosesNoCustomerAndMatchesTheConverter) {
   SetInput(table);
   Click(form().Button1);
   EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(expected));
+  EXPECT_TRUE(errors_.empty());
+}
+
+// Tables under a CRM's own headers, and a list of phones alone: the window
+// makes the converter's bytes of them, hashed or not, from either button.
+TEST_F(WindowTest, ListedHeadersGiveTheConvertersBytes) {
+  const Text samples = PathFromEnvironment("AP_TEST_SAMPLES"), results = PathFromEnvironment("AP_TEST_CONVERTER_RESULTS");
+  if (samples.empty() || results.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const struct {
+    const char16_t* table;
+    const char16_t* expected;
+    bool hashed;
+  } cases[] = {{u"crm-export.tsv", u"crm-export.expected.csv", false},
+               {u"crm-export.tsv", u"crm-export.sha256.expected.csv", true},
+               {u"phone-list.tsv", u"phone-list.expected.csv", false}};
+  for (const auto& c : cases) {
+    const Text table = FromUtf8(FileBytes(samples + u"\\" + c.table));
+    const std::string expected = FileBytes(results + u"\\" + c.expected);
+    ASSERT_GT(expected.size(), 100u) << Utf8(c.expected);
+    SendMessageW(form().CheckBox1, BM_SETCHECK, c.hashed ? BST_CHECKED : BST_UNCHECKED, 0);
+    PutTextOnClipboard(table);
+    Click(form().Button2);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    ++tick_;
+    SetInput(table);
+    Click(form().Button1);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    ++tick_;
+  }
   EXPECT_TRUE(errors_.empty());
 }
 

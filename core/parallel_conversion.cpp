@@ -75,7 +75,8 @@ class EncodedOutput final : public ConversionOutput {
 // reaches the caller afterwards (RethrowRowsFailure).
 class OrderedWriter {
  public:
-  OrderedWriter(ByteSink& rows, ByteSink& log, EncodedOutput& head) : rows_(rows), log_(log), head_(head) {}
+  OrderedWriter(ByteSink& rows, ByteSink& log, EncodedOutput& head, const std::atomic<bool>* stop)
+      : rows_(rows), log_(log), head_(head), stop_(stop) {}
 
   // Waits for the stretches before `stretch` to be written, then writes what
   // `output` holds; `complete` passes the turn on to the next stretch.
@@ -83,6 +84,12 @@ class OrderedWriter {
     std::unique_lock lock(mutex_);
     turnChanged_.wait(lock, [&] { return written_ == stretch || abandoned_; });
     if (abandoned_) throw Abandoned();
+    // Told here too, for a stretch whose one row makes millions of rows.
+    if (stop_ != nullptr && stop_->load()) {
+      abandoned_ = true;
+      turnChanged_.notify_all();
+      throw ConversionStopped();
+    }
     // Log lines go after the rows they tell of.
     WriteRows(head_.rows());
     WriteRows(output.rows());
@@ -136,6 +143,7 @@ class OrderedWriter {
   ByteSink& rows_;
   ByteSink& log_;
   EncodedOutput& head_;
+  const std::atomic<bool>* stop_;
   std::mutex mutex_;
   std::condition_variable turnChanged_;
   std::size_t written_ = 0;
@@ -219,7 +227,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   const std::size_t inFlight = inParallel ? 2 * std::size_t{threads} : 1;
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
-  OrderedWriter writer(rows, log, head);
+  OrderedWriter writer(rows, log, head, settings.stop);
   StretchPool pool(settings.hash);  // before the jobs, which give back to it until they are gone
   std::size_t pos = headerEnd, started = 0, finished = 0;
   std::int64_t linesBefore = 1;
@@ -228,7 +236,10 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   // destructors wait for them).
   const ScopeExit abandonOnExit([&writer] { writer.Abandon(); });
 
+  const auto stopWanted = [&settings] { return settings.stop != nullptr && settings.stop->load(); };
+  std::deque<std::size_t> ends;  // where the stretches in flight end, for the progress
   while (pos < input.size() || !jobs.empty()) {
+    if (stopWanted()) throw ConversionStopped();
     while (pos < input.size() && jobs.size() < inFlight) {
       const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
       const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
@@ -241,13 +252,17 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
       ++started;
       linesBefore += static_cast<std::int64_t>(CountLines(stretch));
       pos = end;
+      ends.push_back(end);
     }
     std::unique_ptr<Stretch> done = jobs.front().get();
     jobs.pop_front();
     writer.Write(finished++, done->output, true);
     converter.Absorb(*done->converter);
     pool.Give(std::move(done));
+    if (settings.progress) settings.progress(ends.front(), input.size());
+    ends.pop_front();
   }
+  if (stopWanted()) throw ConversionStopped();
 
   const ConversionSummary summary = converter.Finish({.hashed = settings.hash != nullptr,
                                                       .fileBytes = writer.RowBytes() + head.rows().size(),

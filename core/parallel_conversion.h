@@ -5,9 +5,11 @@
 // this way.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 
 #include "byte_sink.h"
@@ -23,9 +25,22 @@ struct ConversionSettings {
   // Past this size of the file, the log warns that the service will not take it.
   std::uint64_t serviceFileLimit = 1'000'000'000;
 
+  // Told on the calling thread, as each stretch is written, how far the run
+  // is: `done` of `total` units of the input (code units or bytes).
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+  // When it turns true, the run ends with ConversionStopped: at the next
+  // stretch, or at the next piece of a stretch that writes out of turn.
+  const std::atomic<bool>* stop = nullptr;
+
   std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a line's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
+};
+
+// The run was told to stop (ConversionSettings::stop) before its end.
+class ConversionStopped : public std::runtime_error {
+ public:
+  ConversionStopped() : std::runtime_error("the conversion was stopped") {}
 };
 
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -176,6 +177,52 @@ TEST(ConvertTable, AFailingLogStopsTheRun) {
     log.limit = limit;
     EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 150, .threads = 3, .heldBytes = 4096}), NoSpaceLeft);
     EXPECT_LE(log.text.size(), limit);
+  }
+}
+
+TEST(ConvertTable, TellsItsProgressAsTheStretchesAreWritten) {
+  const Text table = MixedTable(3000);
+  for (const unsigned threads : {1u, 3u}) {
+    std::vector<std::uint64_t> done;
+    StringSink rows, log;
+    ConvertTable(table, rows, log,
+                 {.progress = [&](std::uint64_t units, std::uint64_t total) {
+                    EXPECT_EQ(total, table.size());
+                    done.push_back(units);
+                  },
+                  .stretchUnits = 5000, .threads = threads});
+    ASSERT_GT(done.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), table.size());
+  }
+}
+
+// A stop ends the run soon, wherever it comes: before it starts, between
+// stretches, and inside one row that makes millions of rows. What was
+// written is the start of the undisturbed run's output.
+TEST(ConvertTable, AStopEndsTheRunWithWhatWasWrittenSoFar) {
+  const Text table = WithLargeProducts(WithLargeProducts(MixedTable(2000)));
+  const Expected expected = OneConverter(table);
+  for (const unsigned threads : {1u, 3u}) {
+    for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{50000}, expected.rows.size() / 2}) {
+      std::atomic<bool> stop = stopAfter == 0;
+      struct StoppingSink final : ByteSink {
+        std::string text;
+        std::size_t limit;
+        std::atomic<bool>& stop;
+        StoppingSink(std::size_t l, std::atomic<bool>& s) : limit(l), stop(s) {}
+        void Write(std::string_view bytes) override {
+          text += bytes;
+          if (text.size() >= limit) stop = true;
+        }
+      } rows(stopAfter, stop);
+      StringSink log;
+      EXPECT_THROW(ConvertTable(table, rows, log, {.stop = &stop, .stretchUnits = 2000, .threads = threads, .heldBytes = 8192}),
+                   ConversionStopped);
+      EXPECT_LT(rows.text.size(), expected.rows.size());
+      EXPECT_EQ(rows.text, expected.rows.substr(0, rows.text.size()));
+      EXPECT_EQ(log.text, expected.log.substr(0, log.text.size()));
+    }
   }
 }
 

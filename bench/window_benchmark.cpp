@@ -25,7 +25,7 @@
 #include "ui/text_controls.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
-#include "ui/win32_handles.h"
+#include "platform/win32_handles.h"
 
 using namespace ap;
 using namespace ap::ui;
@@ -62,7 +62,7 @@ double PeakMemoryMb() {
 
 // Starts the helper that offers the table on the clipboard, as another
 // program that copied it would; false when there is none.
-bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& process) {
+bool OfferFromAnotherProgram(const std::filesystem::path& table, win32::UniqueHandle& process) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::filesystem::path helper = std::filesystem::path(self).parent_path() / L"ui_test_helper.exe";
@@ -72,7 +72,7 @@ bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& p
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
   process.reset(info.hProcess);
-  CloseHandle(info.hThread);
+  const win32::UniqueHandle thread(info.hThread);
   for (int i = 0; i < 600; ++i) {  // until its text is there
     Sleep(100);
     DWORD owner = 0;
@@ -117,7 +117,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> seconds;
   double textMb = 0;
   if (mode == L"button2") {
-    UniqueHandle offering;
+    win32::UniqueHandle offering;
     if (!OfferFromAnotherProgram(table, offering)) {
       const Text text = FromUtf8(ReadBytes(table));
       WriteClipboardText(form.handle(), text);

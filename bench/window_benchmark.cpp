@@ -2,7 +2,9 @@
 // closed result file and the log drawn:
 //   window_benchmark.exe TABLE button2 [RUNS]   the table offered on the
 //       clipboard by another program (ui_test_helper.exe beside this one, when
-//       it is there), Button2; then the whole log selected and copied
+//       it is there), Button2; then arrow keys in the input area, the log read
+//       through a small buffer (as a screen reader does), and the whole log
+//       selected and copied
 //   window_benchmark.exe TABLE button1 [RUNS]   the table loaded into the input
 //       area by stream, Button1
 // A last argument "hashed" ticks the check box that hashes phones and e-mails.
@@ -126,6 +128,19 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button2); }));
     textMb = ReadClipboardText(form.handle()).size() * 2 / 1e6;
     Report("Button2: click to file and log", seconds);
+    // A key in the input area: the first makes the other program's table our
+    // plain text; while it is ours, the next ones leave it alone.
+    const auto key = [&] { SendMessageW(form.RichEdit1, WM_KEYDOWN, VK_DOWN, 0); };
+    std::printf("%-32s %13.3f s\n", "first arrow key, table theirs", Seconds(key));
+    seconds.clear();
+    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds(key));
+    Report("next arrow keys, table ours", seconds);
+    seconds.clear();
+    for (int i = 0; i < runs; ++i) {
+      wchar_t buffer[256];
+      seconds.push_back(Seconds([&] { SendMessageW(form.Memo2, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer)); }));
+    }
+    Report("log read through 256 units", seconds);
     seconds.clear();
     for (int i = 0; i < runs; ++i) {
       seconds.push_back(Seconds([&] {

@@ -7,6 +7,7 @@
 
 #include "app_error.h"
 #include "core/text_split.h"
+#include "platform/win32_handles.h"
 #include "wide_text.h"
 
 namespace ap::ui {

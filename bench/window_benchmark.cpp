@@ -2,7 +2,9 @@
 // closed result file and the log drawn:
 //   window_benchmark.exe TABLE button2 [RUNS]   the table offered on the
 //       clipboard by another program (ui_test_helper.exe beside this one, when
-//       it is there), Button2; then the whole log selected and copied
+//       it is there), Button2; then arrow keys in the input area, the log read
+//       through a small buffer (as a screen reader does), and the whole log
+//       selected and copied
 //   window_benchmark.exe TABLE button1 [RUNS]   the table loaded into the input
 //       area by stream, Button1
 // A last argument "hashed" ticks the check box that hashes phones and e-mails.
@@ -25,7 +27,7 @@
 #include "ui/text_controls.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
-#include "ui/win32_handles.h"
+#include "platform/win32_handles.h"
 
 using namespace ap;
 using namespace ap::ui;
@@ -62,7 +64,7 @@ double PeakMemoryMb() {
 
 // Starts the helper that offers the table on the clipboard, as another
 // program that copied it would; false when there is none.
-bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& process) {
+bool OfferFromAnotherProgram(const std::filesystem::path& table, win32::UniqueHandle& process) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::filesystem::path helper = std::filesystem::path(self).parent_path() / L"ui_test_helper.exe";
@@ -72,7 +74,7 @@ bool OfferFromAnotherProgram(const std::filesystem::path& table, UniqueHandle& p
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
   process.reset(info.hProcess);
-  CloseHandle(info.hThread);
+  const win32::UniqueHandle thread(info.hThread);
   for (int i = 0; i < 600; ++i) {  // until its text is there
     Sleep(100);
     DWORD owner = 0;
@@ -117,7 +119,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> seconds;
   double textMb = 0;
   if (mode == L"button2") {
-    UniqueHandle offering;
+    win32::UniqueHandle offering;
     if (!OfferFromAnotherProgram(table, offering)) {
       const Text text = FromUtf8(ReadBytes(table));
       WriteClipboardText(form.handle(), text);
@@ -126,6 +128,19 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button2); }));
     textMb = ReadClipboardText(form.handle()).size() * 2 / 1e6;
     Report("Button2: click to file and log", seconds);
+    // A key in the input area: the first makes the other program's table our
+    // plain text; while it is ours, the next ones leave it alone.
+    const auto key = [&] { SendMessageW(form.RichEdit1, WM_KEYDOWN, VK_DOWN, 0); };
+    std::printf("%-32s %13.3f s\n", "first arrow key, table theirs", Seconds(key));
+    seconds.clear();
+    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds(key));
+    Report("next arrow keys, table ours", seconds);
+    seconds.clear();
+    for (int i = 0; i < runs; ++i) {
+      wchar_t buffer[256];
+      seconds.push_back(Seconds([&] { SendMessageW(form.Memo2, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer)); }));
+    }
+    Report("log read through 256 units", seconds);
     seconds.clear();
     for (int i = 0; i < runs; ++i) {
       seconds.push_back(Seconds([&] {

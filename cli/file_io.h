@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "core/byte_sink.h"
+#include "platform/pending_file.h"
 
 namespace ap::cli {
 
@@ -19,9 +21,10 @@ class IoError : public std::runtime_error {
 
 std::string ReadWholeFile(const std::string& path);
 
-// Writes into a new file beside the target and puts it in the target's place
-// only on Commit, so that a failed run leaves no partial file and an existing
-// file untouched. Devices and pipes (which cannot be replaced) are written directly.
+// Writes a pending file in the target's folder and puts it in the target's
+// place only on Commit, so that a failed run leaves no partial file and an
+// existing file untouched. Devices and pipes (which cannot be replaced) are
+// written directly.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(std::string path);
@@ -33,11 +36,14 @@ class OutputFile final : public ByteSink {
   void Commit();
 
  private:
-  [[noreturn]] void Fail(int error) const;
+  [[noreturn]] void Fail(const std::string& reason) const;
+  // Runs a step of the pending file, its failure told as this file's.
+  template <typename Step>
+  void OfPendingFile(Step step) const;
 
   std::string path_;
-  std::string partPath_;  // empty when writing directly
-  std::FILE* file_ = nullptr;
+  std::optional<platform::PendingFile> pending_;  // a file of its own to write
+  std::FILE* device_ = nullptr;                   // else the device or pipe itself
 };
 
 }  // namespace ap::cli

@@ -31,4 +31,11 @@ Text SystemErrorText(DWORD code);
 // empty or already ends in punctuation at or below ".".
 Text WithFullStop(Text message);
 
+// The message for the user of the error being handled; called in a catch block.
+Text MessageOfCurrentError();
+
+// When an error that ended a handler is shown: at once, or once the message
+// being handled is done (a modal box may not open while a window paints).
+enum class ErrorReport { Now, AfterThisMessage };
+
 }  // namespace ap::ui

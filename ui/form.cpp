@@ -8,16 +8,16 @@
 #include <new>
 #include <utility>
 
-#include "app_error.h"
 #include "log_view.h"
 #include "wide_text.h"
-#include "window_object.h"
 
 namespace ap::ui {
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+// Posted to the form: show the errors that a message could not show while it was handled.
+constexpr UINT kShowPendingErrors = WM_APP + 1;
 
 ShiftState CurrentShiftState() {
   return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
@@ -56,12 +56,10 @@ DWORD StyleOf(ControlKind kind) {
 
 }  // namespace
 
+// The controls that still have windows let go of the form first; the window
+// then goes with window_, the form's messages with it.
 Form::~Form() {
-  if (window_ != nullptr) {
-    for (const auto& control : controls_) RemoveWindowSubclass(control->window, ControlProc, kSubclassId);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  for (const auto& control : controls_) RemoveWindowSubclass(control->window, ControlProc, kSubclassId);
 }
 
 void Form::CreateFrame(const wchar_t* className, const Text& caption, int clientWidth, int clientHeight,
@@ -90,11 +88,11 @@ void Form::CreateFrame(const wchar_t* className, const Text& caption, int client
   // The window procedure learns its object from the creation parameter.
   CreateWindowExW(0, className, WidePtr(caption), style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                   frame.bottom - frame.top, nullptr, nullptr, instance, this);
-  if (window_ == nullptr) throw AppError(SystemErrorText(GetLastError()));
+  if (handle() == nullptr) throw AppError(SystemErrorText(GetLastError()));
 }
 
 HFONT Form::MakeFont(const FontSpec& style) {
-  UniqueFont font(CreateFontW(-style.height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+  win32::UniqueFont font(CreateFontW(-style.height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                               style.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, style.face));
   if (!font) throw AppError(SystemErrorText(GetLastError()));
@@ -107,7 +105,7 @@ HWND Form::CreateControl(const ControlSpec& layout) {
   const DWORD exStyle = (layout.kind == ControlKind::Log || layout.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
   const HWND window = CreateWindowExW(exStyle, WindowClassOf(layout.kind), WidePtr(layout.text), StyleOf(layout.kind),
                                       layout.bounds.left, layout.bounds.top, layout.bounds.width, layout.bounds.height,
-                                      window_, nullptr, GetModuleHandleW(nullptr), layout.createParam);
+                                      handle(), nullptr, GetModuleHandleW(nullptr), layout.createParam);
   if (window == nullptr) throw AppError(SystemErrorText(GetLastError()));
   const HFONT font = layout.font != nullptr ? MakeFont(*layout.font) : formFont_;
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -117,8 +115,8 @@ HWND Form::CreateControl(const ControlSpec& layout) {
     // Labels are sized to their text.
     RECT extent = {0, 0, 0, 0};
     {
-      const WindowDC dc(window);
-      const SelectedObject selected(dc.get(), font);
+      const win32::WindowDC dc(window);
+      const win32::SelectedObject selected(dc.get(), font);
       DrawTextW(dc.get(), WidePtr(layout.text), static_cast<int>(layout.text.size()), &extent,
                 DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     }
@@ -136,21 +134,31 @@ HWND Form::CreateControl(const ControlSpec& layout) {
   return window;
 }
 
-void Form::Show(int showCommand) { ShowWindow(window_, showCommand); }
+void Form::Show(int showCommand) { ShowWindow(handle(), showCommand); }
 
-bool Form::Dispatch(const std::function<void()>& handler) {
+bool Form::Dispatch(const std::function<void()>& handler, ErrorReport when) noexcept {
   try {
-    handler();
-    return true;
-  } catch (const AppError& error) {
-    ShowErrorBox(error.message());
-  } catch (const std::bad_alloc&) {
-    ShowErrorBox(u"Out of memory");
-  } catch (const std::exception& error) {
-    const std::string what = error.what();  // our own errors are AppError; others speak ASCII
-    ShowErrorBox(Text(what.begin(), what.end()));
+    try {
+      handler();
+      return true;
+    } catch (...) {
+      Report(MessageOfCurrentError(), when);
+    }
+  } catch (...) {
+    // Not even the report could be made (memory ran out): the handler has ended all the same.
   }
   return false;
+}
+
+void Form::Report(const Text& message, ErrorReport when) {
+  if (when == ErrorReport::Now) return ShowErrorBox(message);
+  if (handle() == nullptr) return;  // no window left to show it over
+  pendingErrors_.push_back(message);
+  PostMessageW(handle(), kShowPendingErrors, 0, 0);
+}
+
+void Form::ShowPendingErrors() {
+  for (const Text& message : std::exchange(pendingErrors_, {})) ShowErrorBox(message);
 }
 
 void Form::ShowErrorBox(const Text& message) const {
@@ -158,7 +166,7 @@ void Form::ShowErrorBox(const Text& message) const {
     showError(message);
     return;
   }
-  MessageBoxW(window_, WidePtr(WithFullStop(message)), WidePtr(caption_), MB_ICONERROR | MB_OK);
+  MessageBoxW(handle(), WidePtr(WithFullStop(message)), WidePtr(caption_), MB_ICONERROR | MB_OK);
 }
 
 Form::Control* Form::FindControl(HWND window) {
@@ -190,27 +198,41 @@ void Form::ApplyAnchors(int clientWidth, int clientHeight) {
     }
   }
   if (batch != nullptr) EndDeferWindowPos(batch);
-  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = WindowObject<Form>(window, message, lParam);
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCCREATE) form->window_ = window;
-  return form->HandleMessage(message, wParam, lParam);
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  return DeliverToObject(window, message, wParam, lParam, &Form::window_, &Form::HandleMessage);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)); return 0;
     case WM_SIZE: if (wParam != SIZE_MINIMIZED) ApplyAnchors(LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_SHOWWINDOW: if (wParam && !shown_) { shown_ = true; Dispatch([this] { OnShow(); }); } break;
+    case WM_SHOWWINDOW: OnShowWindow(wParam != 0); break;
     case WM_CTLCOLORSTATIC: SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT); return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_ACTIVATE: if (LOWORD(wParam) == WA_INACTIVE) lastFocus_ = GetFocus(); break;
-    case WM_SETFOCUS: SetFocus(IsChild(window_, lastFocus_) ? lastFocus_ : GetNextDlgTabItem(window_, nullptr, FALSE)); return 0;
-    case WM_DESTROY: if (mainForm_) PostQuitMessage(0); break;
+    case WM_ACTIVATE: OnActivate(LOWORD(wParam)); break;
+    case WM_SETFOCUS: OnSetFocus(); return 0;
+    case WM_DESTROY: OnDestroy(); break;
+    case kShowPendingErrors: ShowPendingErrors(); return 0;
   }
-  return DefWindowProcW(window_, message, wParam, lParam);
+  return DefWindowProcW(handle(), message, wParam, lParam);
+}
+
+void Form::OnShowWindow(bool showing) {
+  if (!showing || shown_) return;
+  shown_ = true;
+  Dispatch([this] { OnShow(); });
+}
+
+void Form::OnActivate(WORD state) {
+  if (state == WA_INACTIVE) lastFocus_ = GetFocus();
+}
+
+void Form::OnSetFocus() { SetFocus(IsChild(handle(), lastFocus_) ? lastFocus_ : GetNextDlgTabItem(handle(), nullptr, FALSE)); }
+
+void Form::OnDestroy() {
+  if (mainForm_) PostQuitMessage(0);
 }
 
 void Form::OnCommand(HWND from, WORD code) {
@@ -222,73 +244,87 @@ void Form::OnCommand(HWND from, WORD code) {
   if (changed && control->events.change) Dispatch(control->events.change);
 }
 
-LRESULT CALLBACK Form::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  auto* form = reinterpret_cast<Form*>(data);
-  Control* control = form->FindControl(window);
-  return control != nullptr ? form->HandleControlMessage(*control, message, wParam, lParam)
-                            : DefSubclassProc(window, message, wParam, lParam);
+LRESULT CALLBACK Form::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR data) noexcept {
+  try {
+    auto* form = reinterpret_cast<Form*>(data);
+    Control* control = WindowObjectLife::Alive(form) ? form->FindControl(window) : nullptr;
+    return control != nullptr ? form->HandleControlMessage(*control, message, wParam, lParam)
+                              : DefSubclassProc(window, message, wParam, lParam);
+  } catch (...) {
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
 }
 
 LRESULT Form::HandleControlMessage(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
-  const HWND window = control.window;
   switch (message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      bool consumed = false;
-      OnKeyDown(control, wParam, consumed);
-      if (consumed) return 0;
-      break;
-    }
-    case WM_CHAR: {
-      // Tab moves the focus (on key-down); its character is not typed.
-      if (wParam == L'\t' && GetKeyState(VK_CONTROL) >= 0) return 0;
-      if (control.events.keyPress) {
-        auto key = static_cast<wchar_t>(wParam);
-        if (!Dispatch([&] { control.events.keyPress(key); }) || key == 0) return 0;
-        wParam = key;
-      }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-      control.buttonDown = true;
-      break;
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != window) control.buttonDown = false;
-      break;
-    case WM_LBUTTONUP: {
-      // A click: the button goes up over the control that it went down in.
-      const bool wentDownHere = std::exchange(control.buttonDown, false);
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-      RECT client;
-      GetClientRect(window, &client);
-      const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (control.kind != ControlKind::Button && control.events.click && wentDownHere && PtInRect(&client, at)) {
-        Dispatch(control.events.click);
-      }
-      return result;
-    }
+    case WM_SYSKEYDOWN: return OnControlKeyDown(control, message, wParam, lParam);
+    case WM_CHAR: return OnControlChar(control, wParam, lParam);
+    case WM_LBUTTONDOWN: control.buttonDown = true; break;
+    case WM_CAPTURECHANGED: OnControlCaptureChanged(control, reinterpret_cast<HWND>(lParam)); break;
+    case WM_LBUTTONUP: return OnControlButtonUp(control, wParam, lParam);
+    case WM_NCDESTROY: return OnControlDestroyed(control, wParam, lParam);
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return DefSubclassProc(control.window, message, wParam, lParam);
 }
 
-void Form::OnKeyDown(Control& control, WPARAM& key, bool& consumed) {
+// Before the control sees the key; a key consumed here never reaches it.
+LRESULT Form::OnControlKeyDown(Control& control, UINT message, WPARAM key, LPARAM lParam) {
   const ShiftState shift = CurrentShiftState();
   if (control.events.keyDown) {
     auto code = static_cast<WORD>(key);
     // A failed handler keeps the key from the control.
-    if (!Dispatch([&] { control.events.keyDown(code, shift); }) || code == 0) {
-      consumed = true;
-      return;
-    }
+    if (!Dispatch([&] { control.events.keyDown(code, shift); }) || code == 0) return 0;
     key = code;
   }
   if (key == VK_TAB && !shift.ctrl && !shift.alt) {
-    SetFocus(GetNextDlgTabItem(window_, control.window, shift.shift));
-    consumed = true;
-  } else if (key == VK_RETURN && control.kind == ControlKind::Button) {
-    SendMessageW(control.window, BM_CLICK, 0, 0);
-    consumed = true;
+    SetFocus(GetNextDlgTabItem(handle(), control.window, shift.shift));
+    return 0;
   }
+  if (key == VK_RETURN && control.kind == ControlKind::Button) {
+    SendMessageW(control.window, BM_CLICK, 0, 0);
+    return 0;
+  }
+  return DefSubclassProc(control.window, message, key, lParam);
+}
+
+LRESULT Form::OnControlChar(Control& control, WPARAM key, LPARAM lParam) {
+  // Tab moves the focus (on key-down); its character is not typed.
+  if (key == L'\t' && GetKeyState(VK_CONTROL) >= 0) return 0;
+  if (control.events.keyPress) {
+    auto character = static_cast<wchar_t>(key);
+    if (!Dispatch([&] { control.events.keyPress(character); }) || character == 0) return 0;
+    key = character;
+  }
+  return DefSubclassProc(control.window, WM_CHAR, key, lParam);
+}
+
+void Form::OnControlCaptureChanged(Control& control, HWND capturing) {
+  if (capturing != control.window) control.buttonDown = false;
+}
+
+// A click: the button goes up over the control that it went down in.
+LRESULT Form::OnControlButtonUp(Control& control, WPARAM wParam, LPARAM lParam) {
+  const HWND window = control.window;
+  const bool wentDownHere = std::exchange(control.buttonDown, false);
+  const LRESULT result = DefSubclassProc(window, WM_LBUTTONUP, wParam, lParam);
+  RECT client;
+  GetClientRect(window, &client);
+  const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (control.kind != ControlKind::Button && control.events.click && wentDownHere && PtInRect(&client, at)) {
+    Dispatch(control.events.click);
+  }
+  return result;
+}
+
+// The control's window is going (with the form's, or with the object that
+// owns it): the form lets go of it and never touches it again.
+LRESULT Form::OnControlDestroyed(const Control& control, WPARAM wParam, LPARAM lParam) {
+  const HWND window = control.window;
+  RemoveWindowSubclass(window, ControlProc, kSubclassId);
+  std::erase_if(controls_, [&](const auto& entry) { return entry.get() == &control; });
+  return DefSubclassProc(window, WM_NCDESTROY, wParam, lParam);
 }
 
 }  // namespace ap::ui

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "app_error.h"
 #include "core/text.h"
-#include "win32_handles.h"
+#include "platform/win32_handles.h"
+#include "window_object.h"
 
 namespace ap::ui {
 
@@ -58,16 +60,17 @@ class Form {
   Form& operator=(const Form&) = delete;
   virtual ~Form();
 
-  HWND handle() const { return window_; }
+  HWND handle() const { return window_.get(); }
 
   // Shows the window; the first showing raises the show event.
   void Show(int showCommand);
   // Ends the message loop when this window is destroyed.
   void SetMainForm() { mainForm_ = true; }
 
-  // Runs one event handler. An error that escapes it is shown through
-  // `showError` and ends the handler; returns false then.
-  bool Dispatch(const std::function<void()>& handler);
+  // Runs one event handler: the one place where an error that escapes a
+  // handler is caught. It ends the handler and is shown through `showError`,
+  // at once or once the message being handled is done; returns false then.
+  bool Dispatch(const std::function<void()>& handler, ErrorReport when = ErrorReport::Now) noexcept;
 
   // How errors are shown: by default the error box, with the caption as its title.
   std::function<void(const Text& message)> showError;
@@ -90,39 +93,41 @@ class Form {
     bool buttonDown = false;  // the left button went down over the control
   };
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                      DWORD_PTR data);
+                                      DWORD_PTR data) noexcept;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleControlMessage(Control& control, UINT message, WPARAM wParam, LPARAM lParam);
   Control* FindControl(HWND window);
   HFONT MakeFont(const FontSpec& style);
   void ApplyAnchors(int clientWidth, int clientHeight);
   void OnCommand(HWND from, WORD code);
-  void OnKeyDown(Control& control, WPARAM& key, bool& consumed);
+  void OnShowWindow(bool showing);
+  void OnActivate(WORD state);
+  void OnSetFocus();
+  void OnDestroy();
+  LRESULT OnControlKeyDown(Control& control, UINT message, WPARAM key, LPARAM lParam);
+  LRESULT OnControlChar(Control& control, WPARAM key, LPARAM lParam);
+  void OnControlCaptureChanged(Control& control, HWND capturing);
+  LRESULT OnControlButtonUp(Control& control, WPARAM wParam, LPARAM lParam);
+  LRESULT OnControlDestroyed(const Control& control, WPARAM wParam, LPARAM lParam);
+  void Report(const Text& message, ErrorReport when);
+  void ShowPendingErrors();
   void ShowErrorBox(const Text& message) const;
 
-  HWND window_ = nullptr;
   Text caption_;
   int designWidth_ = 0, designHeight_ = 0;
   HFONT formFont_ = nullptr;
-  std::vector<UniqueFont> fonts_;
+  std::vector<win32::UniqueFont> fonts_;
   std::vector<std::unique_ptr<Control>> controls_;
   HWND lastFocus_ = nullptr;
   bool shown_ = false;
   bool mainForm_ = false;
-};
-
-// Disables a window for the life of the guard.
-class ScopedDisable {
- public:
-  explicit ScopedDisable(HWND window) : window_(window) { ::EnableWindow(window_, FALSE); }
-  ~ScopedDisable() { ::EnableWindow(window_, TRUE); }
-  ScopedDisable(const ScopedDisable&) = delete;
-  ScopedDisable& operator=(const ScopedDisable&) = delete;
-
- private:
-  HWND window_;
+  std::vector<Text> pendingErrors_;  // to be shown once the message that raised them is done
+  // Last, so that they go first: the window and its messages leave with the
+  // form before anything else of it does.
+  win32::OwnedWindow window_;
+  const WindowObjectLife life_{this};
 };
 
 }  // namespace ap::ui

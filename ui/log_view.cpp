@@ -7,9 +7,8 @@
 
 #include "app_error.h"
 #include "core/text_split.h"
+#include "platform/win32_handles.h"
 #include "wide_text.h"
-#include "win32_handles.h"
-#include "window_object.h"
 
 namespace ap::ui {
 
@@ -19,6 +18,16 @@ constexpr int kMargin = 2;  // pixels between the border and the text
 enum MenuCommand : UINT { kCopy = 1, kSelectAll = 2 };
 
 int Clamp(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, 0x7FFFFFFF)); }
+
+// The start of UTF-8 text, whole sequences only, that gives at least `units`
+// UTF-16 code units when it has them: no sequence takes more than three bytes
+// a unit.
+std::string_view Utf8ForUnits(std::string_view utf8, std::size_t units) {
+  if (utf8.size() / 4 <= units) return utf8;
+  std::size_t end = units * 4;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;  // not within a sequence
+  return utf8.substr(0, end);
+}
 
 }  // namespace
 
@@ -36,20 +45,18 @@ const wchar_t* LogView::WindowClass() {
   return name;
 }
 
-LRESULT CALLBACK LogView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* view = WindowObject<LogView>(window, message, lParam);
-  if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCCREATE) view->window_ = window;
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    view->window_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  // An error in a message (memory running out while the log is copied) is
-  // shown the way every handler's is.
-  if (!view->runCommand) return view->HandleMessage(message, wParam, lParam);
+LRESULT CALLBACK LogView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  return DeliverToObject(window, message, wParam, lParam, &LogView::window_, &LogView::OnMessage);
+}
+
+// An error in a message (memory running out while the log is copied) is shown
+// the way every handler's is; one raised while the log paints, only once the
+// painting is done.
+LRESULT LogView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!runCommand) return HandleMessage(message, wParam, lParam);
   LRESULT result = 0;
-  view->runCommand([&] { result = view->HandleMessage(message, wParam, lParam); });
+  runCommand([&] { result = HandleMessage(message, wParam, lParam); },
+             message == WM_PAINT ? ErrorReport::AfterThisMessage : ErrorReport::Now);
   return result;
 }
 
@@ -69,27 +76,27 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: OnMouseMove(GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONUP: if (dragging_) ReleaseCapture(); return 0;
     case WM_CAPTURECHANGED: dragging_ = false; return 0;
-    case WM_RBUTTONDOWN: SetFocus(window_); return 0;
+    case WM_RBUTTONDOWN: SetFocus(handle()); return 0;
     case WM_CONTEXTMENU: OnContextMenu(lParam); return 0;
     case WM_COPY: Copy(); return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: InvalidateRect(window_, nullptr, FALSE); return 0;
+    case WM_KILLFOCUS: InvalidateRect(handle(), nullptr, FALSE); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(TextLength());
     case WM_GETTEXT: return OnGetText(static_cast<std::size_t>(wParam), reinterpret_cast<wchar_t*>(lParam));
   }
-  return DefWindowProcW(window_, message, wParam, lParam);
+  return DefWindowProcW(handle(), message, wParam, lParam);
 }
 
 int LogView::ClientWidth() const {
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(handle(), &client);
   return client.right;
 }
 
 int LogView::ClientHeight() const {
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(handle(), &client);
   return client.bottom;
 }
 
@@ -104,14 +111,14 @@ std::size_t LogView::MaxTop() const {
 
 void LogView::OnSetFont(HFONT font, bool redraw) {
   font_ = font;
-  const WindowDC dc(window_);
-  const SelectedObject selected(dc.get(), font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  const win32::WindowDC dc(handle());
+  const win32::SelectedObject selected(dc.get(), font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICW metrics;
   GetTextMetricsW(dc.get(), &metrics);
   lineHeight_ = std::max(1, static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading));
   charWidth_ = std::max(1, static_cast<int>(metrics.tmAveCharWidth));
   UpdateScrollBars();
-  if (redraw) InvalidateRect(window_, nullptr, FALSE);
+  if (redraw) InvalidateRect(handle(), nullptr, FALSE);
 }
 
 Text LogView::LineText(std::size_t index) const {
@@ -121,19 +128,19 @@ Text LogView::LineText(std::size_t index) const {
 }
 
 void LogView::OnPaint() {
-  const PaintDC paint(window_);
+  const win32::PaintDC paint(handle());
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(handle(), &client);
   // Drawn off screen first, so that scrolling does not flicker.
-  const UniqueMemoryDC dc(CreateCompatibleDC(paint.get()));
-  const UniqueBitmap bitmap(CreateCompatibleBitmap(paint.get(), std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+  const win32::UniqueMemoryDC dc(CreateCompatibleDC(paint.get()));
+  const win32::UniqueBitmap bitmap(CreateCompatibleBitmap(paint.get(), std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
   if (!dc || !bitmap) return;  // nothing to draw with: the area stays as it was
-  const SelectedObject selectedBitmap(dc.get(), bitmap.get());
-  const SelectedObject selectedFont(dc.get(), font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  const win32::SelectedObject selectedBitmap(dc.get(), bitmap.get());
+  const win32::SelectedObject selectedFont(dc.get(), font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
   FillRect(dc.get(), &client, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc.get(), TRANSPARENT);
 
-  const bool focused = GetFocus() == window_;
+  const bool focused = GetFocus() == handle();
   const auto selection = Selection();
   Text text;
   bool widened = false;
@@ -161,20 +168,20 @@ void LogView::OnPaint() {
 }
 
 void LogView::UpdateScrollBars() {
-  if (window_ == nullptr) return;
+  if (handle() == nullptr) return;
   top_ = std::min(top_, MaxTop());
   SCROLLINFO vertical = {sizeof vertical, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
   vertical.nMax = lines_.empty() ? 0 : Clamp(lines_.size() - 1);
   vertical.nPage = static_cast<UINT>(VisibleLines());
   vertical.nPos = Clamp(top_);
-  SetScrollInfo(window_, SB_VERT, &vertical, TRUE);
+  SetScrollInfo(handle(), SB_VERT, &vertical, TRUE);
 
   left_ = std::clamp(left_, 0, std::max(0, widest_ - ClientWidth()));
   SCROLLINFO horizontal = {sizeof horizontal, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
   horizontal.nMax = std::max(widest_ - 1, 0);
   horizontal.nPage = static_cast<UINT>(std::max(ClientWidth(), 0));
   horizontal.nPos = left_;
-  SetScrollInfo(window_, SB_HORZ, &horizontal, TRUE);
+  SetScrollInfo(handle(), SB_HORZ, &horizontal, TRUE);
 }
 
 void LogView::ScrollTo(std::size_t top, int left) {
@@ -184,13 +191,13 @@ void LogView::ScrollTo(std::size_t top, int left) {
   top_ = top;
   left_ = left;
   UpdateScrollBars();
-  InvalidateRect(window_, nullptr, FALSE);
+  InvalidateRect(handle(), nullptr, FALSE);
 }
 
 void LogView::OnScroll(int bar, int code) {
   // The 32-bit position of a dragged thumb; the message's own is 16 bits.
   SCROLLINFO info = {sizeof info, SIF_ALL};
-  GetScrollInfo(window_, bar, &info);
+  GetScrollInfo(handle(), bar, &info);
   const bool vertical = bar == SB_VERT;
   const long long step = vertical ? 1 : charWidth_ * 4;
   const long long page = vertical ? static_cast<long long>(VisibleLines()) : std::max(ClientWidth() - charWidth_, 1);
@@ -236,7 +243,7 @@ void LogView::SelectLines(std::size_t anchor, std::size_t caret) {
   anchor_ = std::min(anchor, lines_.size() - 1);
   caret_ = std::min(caret, lines_.size() - 1);
   selected_ = true;
-  InvalidateRect(window_, nullptr, FALSE);
+  InvalidateRect(handle(), nullptr, FALSE);
 }
 
 void LogView::SelectAll() {
@@ -282,11 +289,11 @@ std::size_t LogView::LineAt(int y) const {
 }
 
 void LogView::OnButtonDown(int y, bool extend) {
-  SetFocus(window_);
+  SetFocus(handle());
   if (lines_.empty()) return;
   MoveCaret(LineAt(y), extend);
   dragging_ = true;
-  SetCapture(window_);
+  SetCapture(handle());
 }
 
 void LogView::OnMouseMove(int y) {
@@ -297,14 +304,14 @@ void LogView::OnContextMenu(LPARAM at) {
   POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
   if (at == -1) {  // from the keyboard: at the caret
     point = {kMargin, static_cast<int>(caret_ >= top_ ? caret_ - top_ : 0) * lineHeight_ + lineHeight_};
-    ClientToScreen(window_, &point);
+    ClientToScreen(handle(), &point);
   }
-  const UniqueMenu menu(CreatePopupMenu());
+  const win32::UniqueMenu menu(CreatePopupMenu());
   if (!menu) return;
   AppendMenuW(menu.get(), MF_STRING | (Selection() ? 0 : MF_GRAYED), kCopy, L"Копировать\tCtrl+C");
   AppendMenuW(menu.get(), MF_STRING | (lines_.empty() ? MF_GRAYED : 0), kSelectAll, L"Выделить всё\tCtrl+A");
   const UINT command = static_cast<UINT>(
-      TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+      TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, handle(), nullptr));
   if (command == kCopy) Copy();
   if (command == kSelectAll) SelectAll();
 }
@@ -344,19 +351,29 @@ std::size_t LogView::TextLength() const {
   return *textLength_;
 }
 
+// Line by line, up to the room the caller gave: a million-line log read
+// through a small buffer makes no more than the lines that fit.
 LRESULT LogView::OnGetText(std::size_t room, wchar_t* buffer) const {
   if (room == 0 || buffer == nullptr) return 0;
-  const Text text = AllText();
-  const std::size_t count = std::min(room - 1, text.size());
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count), reinterpret_cast<char16_t*>(buffer));
-  buffer[count] = L'\0';
+  auto* const out = reinterpret_cast<char16_t*>(buffer);
+  std::size_t count = 0;
+  Text line;
+  for (std::size_t index = 0; index < lines_.size() && count + 1 < room; ++index) {
+    line.clear();
+    AppendFromUtf8(line, Utf8ForUnits(lines_.Line(index), room - 1 - count));
+    line += kLineEnd;
+    const std::size_t taken = std::min(line.size(), room - 1 - count);
+    std::copy_n(line.begin(), taken, out + count);
+    count += taken;
+  }
+  out[count] = u'\0';
   return static_cast<LRESULT>(count);
 }
 
 void LogView::Changed() {
   textLength_.reset();
   UpdateScrollBars();
-  InvalidateRect(window_, nullptr, FALSE);
+  InvalidateRect(handle(), nullptr, FALSE);
 }
 
 void LogView::ShowEnd() {

@@ -4,7 +4,8 @@
 // selected whole (click, Shift+click, drag, Shift with the arrow and page
 // keys); Ctrl+C, Ctrl+Insert or the context menu copies them. WM_GETTEXT gives
 // every line followed by CR LF, as the edit control that it replaces did, so
-// that screen readers and automation can read the log.
+// that screen readers and automation can read the log; only as much as the
+// caller's buffer takes is made.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +15,11 @@
 #include <initializer_list>
 #include <optional>
 
+#include "app_error.h"
 #include "core/line_store.h"
 #include "core/text.h"
+#include "platform/win32_handles.h"
+#include "window_object.h"
 
 namespace ap::ui {
 
@@ -26,11 +30,11 @@ class LogView {
   LogView& operator=(const LogView&) = delete;
 
   // The window class, registered on first use. The window is created with
-  // this object as its creation parameter and lives no longer than it.
+  // this object as its creation parameter; the object owns it from then on.
   static const wchar_t* WindowClass();
   static constexpr const wchar_t* kClassName = L"AudiencePrepLog";
 
-  HWND handle() const { return window_; }
+  HWND handle() const { return window_.get(); }
 
   // The lines, for a conversion to write into; ShowEnd then shows them.
   LineStore& lines() { return lines_; }
@@ -54,10 +58,11 @@ class LogView {
   // Set by the owner: how copied text reaches the clipboard, and how a command
   // runs so that an error it raises is shown (the form's event dispatch).
   std::function<void(TextView text)> copyText;
-  std::function<void(const std::function<void()>& command)> runCommand;
+  std::function<void(const std::function<void()>& command, ErrorReport when)> runCommand;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void OnPaint();
@@ -82,7 +87,6 @@ class LogView {
   int ClientWidth() const;
   int ClientHeight() const;
 
-  HWND window_ = nullptr;
   LineStore lines_;
   HFONT font_ = nullptr;
   int lineHeight_ = 14;
@@ -95,6 +99,10 @@ class LogView {
   bool dragging_ = false;
   int wheelRest_ = 0;
   mutable std::optional<std::size_t> textLength_;
+  // Last, so that they go first: the window and its messages leave before
+  // anything else of the log does.
+  win32::OwnedWindow window_;
+  const WindowObjectLife life_{this};
 };
 
 }  // namespace ap::ui

@@ -1,31 +1,17 @@
 #include "processing_command.h"
 
 #include "core/parallel_conversion.h"
-#include "form.h"
+#include "core/scope_exit.h"
 
 namespace ap::ui {
-
-namespace {
-
-// Brings what was written into the log into sight however the run ends.
-class ShowLogAtEnd {
- public:
-  explicit ShowLogAtEnd(LogView& log) : log_(log) {}
-  ~ShowLogAtEnd() { log_.ShowEnd(); }
-  ShowLogAtEnd(const ShowLogAtEnd&) = delete;
-  ShowLogAtEnd& operator=(const ShowLogAtEnd&) = delete;
-
- private:
-  LogView& log_;
-};
-
-}  // namespace
 
 void RunProcessingCommand(const ProcessingCommand& command) {
   LogView& log = command.log;
   log.Clear();
-  const ScopedDisable inputDisabled(command.inputArea);
-  const ShowLogAtEnd showLog(log);
+  EnableWindow(command.inputArea, FALSE);
+  const ScopeExit enableAgain([&] { EnableWindow(command.inputArea, TRUE); });
+  // What was written into the log comes into sight however the run ends.
+  const ScopeExit showLog([&] { log.ShowEnd(); });
   Text input = command.readInput();
   PendingResultFile file(command.place.folder());
   ConvertTable(input, file, log.lines(), {.hash = command.hash});

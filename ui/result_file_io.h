@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/byte_sink.h"
 #include "core/text.h"
-#include "win32_handles.h"
+#include "platform/pending_file.h"
 
 namespace ap::ui {
 
@@ -20,30 +21,25 @@ struct SavedFile {
 // The running executable's folder, with its closing separator; paths of any length.
 Text ExecutableFolder();
 
-// The result file of a run while it is written: a temporary file in the
-// folder, which SaveResultFile gives its result name once it is complete. So
-// no file ever carries a result name half-written, and a run that fails
-// leaves nothing behind: the temporary file goes with this object unless it
-// was saved.
+// The result file of a run while it is written: a pending file in the folder
+// (platform/pending_file.h), which SaveResultFile gives its result name once
+// it is complete. So no file ever carries a result name half-written, and a
+// run that fails leaves nothing behind.
 class PendingResultFile final : public ByteSink {
  public:
   // When no file can be created in the folder, the bytes written go nowhere
   // and SaveResultFile reports why, under the result's name.
   explicit PendingResultFile(Text folder);
-  ~PendingResultFile();
-  PendingResultFile(const PendingResultFile&) = delete;
-  PendingResultFile& operator=(const PendingResultFile&) = delete;
 
-  // Throws AppError when a write fails.
+  // Throws AppError when a write fails ("Cannot write file ...").
   void Write(std::string_view bytes) override;
 
  private:
   friend SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount);
 
   Text folder_;
-  Text path_;  // the temporary file's; empty when none was created, or once saved
-  UniqueFile file_;
-  DWORD createError_ = ERROR_SUCCESS;
+  std::optional<platform::PendingFile> file_;
+  platform::ErrorCode createError_ = ERROR_SUCCESS;
 };
 
 // Gives the written file its name, "result%d.csv" after the tick count, in

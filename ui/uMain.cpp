@@ -6,11 +6,12 @@
 #include <new>
 
 #include "app_error.h"
+#include "core/scope_exit.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
 #include "text_controls.h"
 #include "wide_text.h"
-#include "win32_handles.h"
+#include "platform/win32_handles.h"
 
 namespace ap::ui {
 
@@ -27,18 +28,6 @@ constexpr int kClientWidth = 763;
 constexpr int kClientHeight = 558;
 constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
 constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
-
-// Clears a flag however the scope ends.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
 
 AppError ClipboardError(DWORD error) { return AppError(u"Cannot open clipboard: " + SystemErrorText(error)); }
 
@@ -63,11 +52,11 @@ Text InitialInputText() {
 Text ReadClipboardText(HWND owner) {
   Text text;
   {
-    const ClipboardSession clipboard(owner);
+    const win32::ClipboardSession clipboard(owner);
     if (!clipboard.open()) throw ClipboardError(clipboard.error());
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
     if (data == nullptr) return {};
-    const GlobalLockGuard lock(data);
+    const win32::GlobalLockGuard lock(data);
     if (lock.data() == nullptr) return {};
     // The block copied in one move, no further than its end (another program
     // may have left out the null); the clipboard is free again at once.
@@ -78,13 +67,13 @@ Text ReadClipboardText(HWND owner) {
 }
 
 void WriteClipboardText(HWND owner, TextView text) {
-  const ClipboardSession clipboard(owner);
+  const win32::ClipboardSession clipboard(owner);
   if (!clipboard.open()) throw ClipboardError(clipboard.error());
   const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes));
+  win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes));
   if (!block) throw std::bad_alloc();
   {
-    const GlobalLockGuard lock(block.get());
+    const win32::GlobalLockGuard lock(block.get());
     if (lock.data() == nullptr) throw std::bad_alloc();
     std::memcpy(lock.data(), text.data(), text.size() * sizeof(char16_t));
     static_cast<char16_t*>(lock.data())[text.size()] = 0;
@@ -119,7 +108,7 @@ TForm1::TForm1() {
                          {.keyDown = [this](WORD& key, ShiftState shift) { Memo2KeyDown(Memo2, key, shift); }},
                          &log_});
   log_.copyText = [this](TextView text) { WriteClipboardText(handle(), text); };
-  log_.runCommand = [this](const std::function<void()>& command) { Dispatch(command); };
+  log_.runCommand = [this](const std::function<void()>& command, ErrorReport when) { Dispatch(command, when); };
   RichEdit1 = CreateControl(
       {ControlKind::RichEdit, {8, 46, 747, 271}, kLeftTop | kAnchorRight | kAnchorBottom, InitialInputText(),
        &kInputFont,
@@ -142,11 +131,16 @@ void TForm1::FormShow(HWND) {
   log_.AddLines({u"Спасибо, что пользуетесь программой от сервиса AudiencePrep!"});
 }
 
-void TForm1::Button1Click(HWND) {
+void TForm1::Button1Click(HWND) { Process(InputSource::InputArea); }
+
+void TForm1::Process(InputSource source) {
   const bool hash = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;  // as the run starts
+  const auto readInput = [this, source] {
+    return source == InputSource::Clipboard ? ReadClipboardText(handle()) : RichEditText(RichEdit1);
+  };
   RunProcessingCommand({.log = log_,
                         .inputArea = RichEdit1,
-                        .readInput = [this] { return FromClipboard ? ReadClipboardText(handle()) : RichEditText(RichEdit1); },
+                        .readInput = readInput,
                         .place = resultFilePlace,
                         .hash = hash ? &Hasher() : nullptr});
 }
@@ -157,8 +151,9 @@ const Sha256& TForm1::Hasher() {
 }
 
 void TForm1::Button2Click(HWND) {
-  const FlagGuard fromClipboard(FromClipboard);
-  Button1Click(Button1);
+  FromClipboard = true;
+  const ScopeExit clearFlag([] { FromClipboard = false; });
+  Process(InputSource::Clipboard);
 }
 
 void TForm1::Memo2KeyDown(HWND, WORD& key, ShiftState shift) {
@@ -172,21 +167,25 @@ void TForm1::RichEdit1Change(HWND) {}
 void TForm1::RichEdit1KeyPress(HWND, wchar_t&) {}
 
 // Every key, before the input area sees it: a paste then inserts plain text
-// only. A paste of a table too large for the input area is refused; the
+// only. While this window owns the clipboard it holds our plain text already
+// and is left alone: an arrow key costs nothing, whatever the clipboard's
+// size. A paste of a table too large for the input area is refused; the
 // error keeps the key from the input area, which stays as it was. A paste is
 // made here, by stream: Wine's rich edit, pasting a large text itself, reads
 // the CR and LF of a line break that falls between two of its pieces as two
 // breaks, and a stray empty line would shift the rows' numbers.
 void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
-  const Text text = ReadClipboardText(handle());
   const bool paste = (key == 'V' && shift.ctrl && !shift.alt) || (key == VK_INSERT && shift.shift && !shift.ctrl);
+  const bool ours = GetClipboardOwner() == handle();
+  if (ours && !paste) return;
+  const Text text = ReadClipboardText(handle());
   if (paste && text.size() > kMaxPasteCharacters) {
     throw AppError(Concat(u"Таблица в буфере обмена слишком велика, чтобы вставить её в окно программы: символов: ",
                           text.size(), u", строк: ", CountLines(text), u". В окно можно вставить не больше ",
                           kMaxPasteCharacters, u" символов. Нажмите \"Обработать таблицу из буфера обмена\": "
                           u"эта кнопка обрабатывает таблицу любого размера"));
   }
-  WriteClipboardText(handle(), text);
+  if (!ours) WriteClipboardText(handle(), text);
   if (paste) {
     StreamIntoRichEdit(RichEdit1, text, true);
     key = 0;  // pasted: the input area is not to paste again

@@ -16,7 +16,8 @@
 
 namespace ap::ui {
 
-// Set while a conversion started by Button2 runs: the input then comes from the clipboard.
+// Set while a conversion started by Button2 runs, as a record of where its
+// input comes from; the run itself is told its input source.
 extern bool FromClipboard;
 
 // The clipboard's Unicode text up to its first null, or empty when it holds
@@ -63,6 +64,8 @@ class TForm1 : public Form {
   void OnShow() override { FormShow(handle()); }
 
  private:
+  enum class InputSource { InputArea, Clipboard };
+  void Process(InputSource source);
   const Sha256& Hasher();
 
   LogView log_;

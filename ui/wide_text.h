@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
 inline const wchar_t* WidePtr(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 inline TextView AsText(std::wstring_view wide) { return {reinterpret_cast<const char16_t*>(wide.data()), wide.size()}; }
 inline Text ToText(std::wstring_view wide) { return Text(AsText(wide)); }
+inline std::filesystem::path ToPath(const Text& text) { return std::filesystem::path(WidePtr(text)); }
+inline Text FromPath(const std::filesystem::path& path) { return ToText(path.native()); }
 
 // UTF-8 as the system decodes it, appended: never more code units than bytes.
 inline void AppendFromUtf8(Text& out, std::string_view utf8) {

@@ -43,7 +43,7 @@ if mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
   echo precious > "$disk/out.csv"
   status=0; "$exe" "$table" -o "$disk/out.csv" 2>"$work/err" || status=$?
   check "a full disk" 1 $status "$work/err" "No space left on device" "$log_lines"
-  leftovers=$(find "$disk" -name 'out.csv.part*' | wc -l)
+  leftovers=$(find "$disk" -name '~audienceprep-*' | wc -l)
   [ "$(cat "$disk/out.csv")" = precious ] && [ "$leftovers" -eq 0 ] ||
     { echo "FAILED: partial file left or output touched"; failures=$((failures + 1)); }
   umount "$disk"

@@ -24,7 +24,7 @@ class Helper {
     PROCESS_INFORMATION info = {};
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
       process_.reset(info.hProcess);
-      CloseHandle(info.hThread);
+      const win32::UniqueHandle thread(info.hThread);
     }
   }
   ~Helper() {
@@ -33,7 +33,7 @@ class Helper {
   bool started() const { return static_cast<bool>(process_); }
 
  private:
-  UniqueHandle process_;
+  win32::UniqueHandle process_;
 };
 
 // Another process holds the clipboard open for the life of this object.
@@ -49,7 +49,7 @@ class ClipboardHeldElsewhere {
 
  private:
   std::wstring name_;
-  UniqueHandle ready_, release_;
+  win32::UniqueHandle ready_, release_;
   Helper helper_;
 };
 
@@ -80,10 +80,12 @@ TEST_F(WindowTest, AKeyTurnsAPictureAloneIntoAnEmptyText) {
 TEST_F(WindowTest, AKeyCutsClipboardTextAtItsNull) {
   PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"kept\0dropped", 12))}});
   SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_END, 0);
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  const GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
-  EXPECT_EQ(lock.size(), 10u);  // "kept" and its null
-  CloseClipboard();
+  {
+    const win32::ClipboardSession clipboard(nullptr);
+    ASSERT_TRUE(clipboard.open());
+    const win32::GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
+    EXPECT_EQ(lock.size(), 10u);  // "kept" and its null
+  }
   EXPECT_EQ(ReadClipboardText(form().handle()), u"kept");
 }
 
@@ -114,6 +116,33 @@ void PressPaste(HWND control, bool shiftInsert) {
   SetFocus(control);
   const KeysHeld keys({static_cast<BYTE>(shiftInsert ? VK_SHIFT : VK_CONTROL)});
   SendMessageW(control, WM_KEYDOWN, shiftInsert ? VK_INSERT : 'V', 0);
+}
+
+// While this window owns the clipboard, it holds our plain text already: a
+// key leaves it as it is (an arrow key would otherwise copy a 200 MB table
+// out and back), and a paste still inserts it.
+TEST_F(WindowTest, AKeyLeavesTheClipboardAloneWhileThisWindowOwnsIt) {
+  WriteClipboardText(form().handle(), u"phone\temail\r\n9001112233\ta@b");
+  const DWORD written = GetClipboardSequenceNumber();
+  for (const WPARAM key : {WPARAM{VK_DOWN}, WPARAM{VK_END}, WPARAM{'Q'}}) SendMessageW(form().RichEdit1, WM_KEYDOWN, key, 0);
+  EXPECT_EQ(GetClipboardSequenceNumber(), written);
+  EXPECT_EQ(GetClipboardOwner(), form().handle());
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"phone\temail\r\n9001112233\ta@b");
+
+  SetFocus(form().RichEdit1);
+  SendMessageW(form().RichEdit1, EM_SETSEL, 0, -1);
+  PressPaste(form().RichEdit1, false);
+  Pump();
+  EXPECT_EQ(RichEditLines(form().RichEdit1), (StringList{u"phone\temail", u"9001112233\ta@b"}));
+  EXPECT_EQ(GetClipboardSequenceNumber(), written);
+
+  // Put there by another program, it is made ours again by the next key.
+  PutTextOnClipboard(u"theirs");
+  const DWORD theirs = GetClipboardSequenceNumber();
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_NE(GetClipboardSequenceNumber(), theirs);
+  EXPECT_EQ(GetClipboardOwner(), form().handle());
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"theirs");
 }
 
 TEST_F(WindowTest, APasteTooLargeForTheInputAreaIsRefusedAndPointsToTheClipboardButton) {
@@ -192,11 +221,11 @@ TEST_F(WindowTest, WriteClipboardTextPutsExactlyOneTextWithItsNull) {
   for (const Text& text : {Text(u"строка\tвторая"), Text()}) {
     WriteClipboardText(form().handle(), text);
     EXPECT_EQ(ReadClipboardText(form().handle()), text);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    const GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
+    const win32::ClipboardSession clipboard(nullptr);
+    ASSERT_TRUE(clipboard.open());
+    const win32::GlobalLockGuard lock(GetClipboardData(CF_UNICODETEXT));
     ASSERT_GE(lock.size(), (text.size() + 1) * 2);
     EXPECT_EQ(static_cast<const char16_t*>(lock.data())[text.size()], 0);
-    CloseClipboard();
   }
 }
 

@@ -1,11 +1,19 @@
 // The log area at the sizes a real table gives: a million lines and more.
 #include <string>
 
+#include "allocation_count.h"
 #include "core/text_format.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {
 namespace {
+
+template <typename Step>
+std::size_t BytesAllocatedBy(Step step) {
+  const std::size_t before = BytesAllocated();
+  step();
+  return BytesAllocated() - before;
+}
 
 // Fills the log as a conversion does: its lines written as UTF-8 bytes, then shown.
 void FillLog(LogView& log, std::size_t count) {
@@ -58,6 +66,45 @@ TEST_F(WindowTest, TheWholeLogReadsAsTextWithEveryLineEndedByCrLf) {
   wchar_t small[8];
   EXPECT_EQ(SendMessageW(form().Memo2, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(small)), 7);
   EXPECT_EQ(Text(AsText(small)), expected.substr(0, 7));
+}
+
+// What WM_GETTEXT puts into a buffer of `room` units, and what it returns.
+Text TextThroughBuffer(HWND window, std::size_t room, LRESULT& copied) {
+  std::vector<wchar_t> buffer(room + 1, L'#');
+  copied = SendMessageW(window, WM_GETTEXT, room, reinterpret_cast<LPARAM>(buffer.data()));
+  return ToText(std::wstring_view(buffer.data()));
+}
+
+// A reader (a screen reader, an automation tool) asks for as much text as its
+// buffer takes, and gets exactly the start of the text that fits, cut
+// anywhere: within a Cyrillic line, within a line break, between the two
+// halves of a surrogate pair.
+TEST_F(WindowTest, TheLogReadThroughABufferGivesTheStartThatFits) {
+  LogView& log = form().log();
+  log.Clear();
+  log.AddLines({u"Строка с эмодзи \U0001F600 и ещё", u"", u"third"});
+  const Text whole = log.AllText();
+  for (std::size_t room = 1; room <= whole.size() + 2; ++room) {
+    LRESULT copied = 0;
+    const Text read = TextThroughBuffer(form().Memo2, room, copied);
+    const Text expected = whole.substr(0, room - 1);
+    EXPECT_EQ(read, expected) << room;
+    EXPECT_EQ(static_cast<std::size_t>(copied), expected.size()) << room;
+  }
+}
+
+// ...and the log makes no more of its text than fits, whatever its size.
+TEST_F(WindowTest, ReadingAMillionLineLogThroughASmallBufferMakesOnlyWhatFits) {
+  LogView& log = form().log();
+  FillLog(log, 1'000'000);
+  const Text start = log.LineText(0) + u"\r\n" + log.LineText(1) + u"\r\n" + log.LineText(2) + u"\r\n";
+  for (const std::size_t room : {std::size_t{2}, std::size_t{100}, start.size() + 1}) {
+    LRESULT copied = 0;
+    Text read;
+    const std::size_t allocated = BytesAllocatedBy([&] { read = TextThroughBuffer(form().Memo2, room, copied); });
+    EXPECT_EQ(read, start.substr(0, room - 1));
+    EXPECT_LT(allocated, 8 * room + 4096) << room;  // the whole text would take some 140 MB
+  }
 }
 
 TEST_F(WindowTest, LinesPickedWithTheMouseAndKeysAreCopied) {

@@ -96,13 +96,11 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
     EXPECT_EQ(r.left, at.x);
     EXPECT_EQ(r.top, at.y);
     // Sized to its text: all of the text fits on one line.
-    const HDC dc = GetDC(label);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const win32::WindowDC dc(label);
+    const win32::SelectedObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     SIZE extent;
     const Text text = WindowText(label);
-    GetTextExtentPoint32W(dc, WidePtr(text), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    GetTextExtentPoint32W(dc.get(), WidePtr(text), static_cast<int>(text.size()), &extent);
     EXPECT_GE(r.right - r.left, extent.cx) << Utf8(text);
   }
 

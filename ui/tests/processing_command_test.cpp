@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/scope_exit.h"
 #include "ui/app_error.h"
 #include "window_test_support.h"
 
@@ -43,6 +44,18 @@ TEST_F(WindowTest, Button1ConvertsTheInputAreaSavesAndOpensTheFile) {
   EXPECT_TRUE(errors_.empty());
   ExpectIdle();
   EXPECT_EQ(SplitLines(InputText()), SplitLines(kTable));  // the input area is read, not changed
+}
+
+// Each button says where its run's input comes from; the flag that Button2
+// sets is a record of the run, not what the run goes by.
+TEST_F(WindowTest, Button1ReadsTheInputAreaWhateverTheFlagSays) {
+  SetInput(kTable);
+  PutTextOnClipboard(u"phone\temail\r\n9001112233\tnot@used");
+  FromClipboard = true;
+  const ScopeExit clearFlag([] { FromClipboard = false; });
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(WindowTest, TheCheckBoxHashesPhonesAndEmailsForTheRunsThatStartWithItChecked) {
@@ -178,7 +191,7 @@ TEST_F(WindowTest, ClipboardTextWithoutATerminatingNullIsReadToTheBlocksEndOnly)
 TEST_F(WindowTest, AnExistingResultIsNeverReplaced) {
   const Text taken = ResultPath(tick_);
   {
-    const UniqueFile file(CreateFileW(WidePtr(taken), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    const win32::UniqueFile file(CreateFileW(WidePtr(taken), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     DWORD written;
     WriteFile(file.get(), "edited by hand", 14, &written, nullptr);
   }

@@ -17,7 +17,7 @@ struct Resources {
 
 Resources Measure() {
   Resources r;
-  const UniqueHandle probe(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  const win32::UniqueHandle probe(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   r.nextHandle = reinterpret_cast<std::uintptr_t>(probe.get());
   EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM count) -> BOOL { return ++*reinterpret_cast<int*>(count), TRUE; },
                     reinterpret_cast<LPARAM>(&r.windows));

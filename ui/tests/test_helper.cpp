@@ -18,7 +18,7 @@
 #include "ui/result_file_io.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
-#include "ui/win32_handles.h"
+#include "platform/win32_handles.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ std::string ReadFileBytes(const wchar_t* path) {
 }
 
 void SetData(UINT format, const void* data, std::size_t size) {
-  GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, size));
+  win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, size));
   {
-    const GlobalLockGuard lock(block.get());
+    const win32::GlobalLockGuard lock(block.get());
     std::memcpy(lock.data(), data, size);
   }
   if (SetClipboardData(format, block.get())) block.release();
@@ -45,10 +45,10 @@ void SetData(UINT format, const void* data, std::size_t size) {
 
 int HoldClipboard(const wchar_t* ready, const wchar_t* release) {
   const HWND window = MakeWindow();
-  const UniqueHandle readyEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
-  const UniqueHandle releaseEvent(OpenEventW(SYNCHRONIZE, FALSE, release));
+  const win32::UniqueHandle readyEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+  const win32::UniqueHandle releaseEvent(OpenEventW(SYNCHRONIZE, FALSE, release));
   if (!readyEvent || !releaseEvent) return 2;
-  const ClipboardSession clipboard(window);
+  const win32::ClipboardSession clipboard(window);
   if (!clipboard.open()) return 3;
   SetEvent(readyEvent.get());
   WaitForSingleObject(releaseEvent.get(), 60000);
@@ -59,7 +59,7 @@ int OfferText(const wchar_t* file) {
   const Text text = FromUtf8(ReadFileBytes(file));
   const HWND window = MakeWindow();
   {
-    const ClipboardSession clipboard(window);
+    const win32::ClipboardSession clipboard(window);
     if (!clipboard.open()) return 3;
     EmptyClipboard();
     SetData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));

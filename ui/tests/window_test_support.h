@@ -21,7 +21,7 @@
 #include "ui/text_controls.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
-#include "ui/win32_handles.h"
+#include "platform/win32_handles.h"
 
 namespace ap::ui::testing {
 
@@ -53,17 +53,17 @@ class KeysHeld {
 
 // Puts one or more formats on the clipboard, as another program would.
 inline void PutOnClipboard(const std::vector<std::pair<UINT, std::string>>& formats) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
+  const win32::ClipboardSession clipboard(nullptr);
+  ASSERT_TRUE(clipboard.open());
   EmptyClipboard();
   for (const auto& [format, bytes] : formats) {
-    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+    win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
     {
-      const GlobalLockGuard lock(block.get());
+      const win32::GlobalLockGuard lock(block.get());
       std::memcpy(lock.data(), bytes.data(), bytes.size());
     }
     if (SetClipboardData(format, block.get())) block.release();
   }
-  CloseClipboard();
 }
 
 inline std::string Utf16Bytes(TextView text, bool terminate = true) {
@@ -76,14 +76,14 @@ inline void PutTextOnClipboard(TextView text) { PutOnClipboard({{CF_UNICODETEXT,
 
 inline std::vector<UINT> ClipboardFormats() {
   std::vector<UINT> formats;
-  if (!OpenClipboard(nullptr)) return formats;
+  const win32::ClipboardSession clipboard(nullptr);
+  if (!clipboard.open()) return formats;
   for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) formats.push_back(format);
-  CloseClipboard();
   return formats;
 }
 
 inline std::string FileBytes(const Text& path) {
-  const UniqueFile file(CreateFileW(WidePtr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  const win32::UniqueFile file(CreateFileW(WidePtr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return "<missing>";
   std::string bytes(GetFileSize(file.get(), nullptr), '\0');
   DWORD read = 0;
@@ -98,8 +98,8 @@ inline std::string Utf8(TextView text) { return ToUtf8(text); }
 inline void RemoveTree(const std::wstring& folder) {
   const std::wstring base = folder.starts_with(L"\\\\?\\") ? folder : L"\\\\?\\" + folder;
   WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileW((base + L"\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
+  const win32::UniqueFindHandle search(FindFirstFileW((base + L"\\*").c_str(), &entry));
+  if (search) {
     do {
       const std::wstring name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -109,8 +109,7 @@ inline void RemoveTree(const std::wstring& folder) {
       } else {
         DeleteFileW(path.c_str());
       }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &entry));
   }
   RemoveDirectoryW(base.c_str());
 }

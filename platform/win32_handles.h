@@ -1,5 +1,6 @@
 // One small owner per Win32 resource, so that every path out of a scope
-// releases what it took.
+// releases what it took. Windows only: for the files of the pending file and
+// for the window program.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +8,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace ap::ui {
+namespace ap::win32 {
 
 // Owns one resource and releases it through Traits::Close when it goes.
 // Traits::Invalid() is the value that owns nothing.
@@ -52,6 +53,12 @@ struct FileHandleTraits {
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
 
+struct FindHandleTraits {
+  using Value = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::FindClose(h); }
+};
+
 inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void FreeGlobalBlock(HGLOBAL h) { ::GlobalFree(h); }
 inline void FreeLocalBuffer(void* p) { ::LocalFree(p); }
@@ -63,6 +70,8 @@ inline void DestroyMenuHandle(HMENU m) { ::DestroyMenu(m); }
 // A kernel object: process, thread, event. Files use UniqueFile (their "none" differs).
 using UniqueHandle = Unique<NullIsNone<HANDLE, CloseKernelHandle>>;
 using UniqueFile = Unique<FileHandleTraits>;
+// A search of FindFirstFile.
+using UniqueFindHandle = Unique<FindHandleTraits>;
 // A memory block of GlobalAlloc; release() hands it on (for example to the clipboard).
 using GlobalMemory = Unique<NullIsNone<HGLOBAL, FreeGlobalBlock>>;
 // A buffer that the system allocated for us with LocalAlloc.
@@ -72,6 +81,30 @@ using UniqueBitmap = Unique<NullIsNone<HBITMAP, DeleteBitmapObject>>;
 // A device context made by CreateCompatibleDC (those of GetDC and BeginPaint: WindowDC, PaintDC).
 using UniqueMemoryDC = Unique<NullIsNone<HDC, DeleteMemoryDC>>;
 using UniqueMenu = Unique<NullIsNone<HMENU, DestroyMenuHandle>>;
+
+// The window of an object of ours that has a window procedure (its user data
+// points at the object): destroyed with the object, after it has let go of
+// the window's messages, so that none reaches an object on its way out.
+// When the window goes first (the user closed it) it is forgotten at
+// WM_NCDESTROY, and its handle is never touched again.
+class OwnedWindow {
+ public:
+  OwnedWindow() = default;
+  OwnedWindow(const OwnedWindow&) = delete;
+  OwnedWindow& operator=(const OwnedWindow&) = delete;
+  ~OwnedWindow() {
+    if (window_ == nullptr) return;
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    ::DestroyWindow(window_);
+  }
+
+  HWND get() const { return window_; }
+  void Adopt(HWND window) { window_ = window; }  // at WM_NCCREATE
+  void Forget() { window_ = nullptr; }           // at WM_NCDESTROY
+
+ private:
+  HWND window_ = nullptr;
+};
 
 // The device context of a window's client area, for measuring or drawing outside WM_PAINT.
 class WindowDC {
@@ -157,4 +190,4 @@ class GlobalLockGuard {
   void* data_;
 };
 
-}  // namespace ap::ui
+}  // namespace ap::win32

@@ -1,0 +1,81 @@
+#include "native_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace ap::platform {
+
+std::unique_ptr<NativeFile> NativeFile::CreateNew(const std::filesystem::path& path, ErrorCode& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  return std::unique_ptr<NativeFile>(new NativeFile(path, fd));
+}
+
+NativeFile::~NativeFile() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+void NativeFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw FileError(path_, written < 0 ? LastError() : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void NativeFile::Sync() {
+  // EINVAL: a file that does not sync.
+  if (::fsync(handle_) != 0 && errno != EINVAL) throw FileError(path_, LastError());
+}
+
+void NativeFile::Close() {
+  const int fd = std::exchange(handle_, -1);
+  if (::close(fd) != 0 && errno != EINTR) throw FileError(path_, LastError());
+}
+
+bool NameTaken(ErrorCode error) { return error == EEXIST; }
+
+namespace {
+
+// Renames without replacing: by renameat2 where the file system takes it,
+// else by a second link that fails on a taken name.
+int RenameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
+}
+
+}  // namespace
+
+RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+  const int status = replace ? std::rename(from.c_str(), to.c_str()) : RenameWithoutReplacing(from.c_str(), to.c_str());
+  if (status == 0) return {RenameOutcome::Done, 0};
+  const ErrorCode error = LastError();
+  return {!replace && error == EEXIST ? RenameOutcome::NameTaken : RenameOutcome::Failed, error};
+}
+
+void RemoveFile(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
+
+std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace ap::platform

@@ -1,0 +1,89 @@
+#include "native_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "utf8_path.h"
+
+namespace ap::platform {
+
+namespace {
+
+// Paths past MAX_PATH are opened in the "\\?\" form.
+std::wstring LongPathForm(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.size() < MAX_PATH || text.starts_with(L"\\\\?\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\') return L"\\\\?\\" + text;
+  return text;
+}
+
+bool Exists(const std::filesystem::path& path) {
+  return GetFileAttributesW(LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+// Others may read the file while it is written (a virus scanner does), but
+// neither write, delete nor rename it.
+std::unique_ptr<NativeFile> NativeFile::CreateNew(const std::filesystem::path& path, ErrorCode& error) {
+  win32::UniqueFile file(CreateFileW(LongPathForm(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    error = GetLastError();
+    return nullptr;
+  }
+  return std::unique_ptr<NativeFile>(new NativeFile(path, std::move(file)));
+}
+
+NativeFile::~NativeFile() = default;
+
+void NativeFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
+      const DWORD error = GetLastError();
+      throw FileError(path_, error != ERROR_SUCCESS ? error : ERROR_HANDLE_DISK_FULL);
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void NativeFile::Sync() {
+  if (!FlushFileBuffers(handle_.get())) throw FileError(path_, GetLastError());
+}
+
+void NativeFile::Close() {
+  if (!CloseHandle(handle_.release())) throw FileError(path_, GetLastError());
+}
+
+bool NameTaken(ErrorCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+  const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+  if (MoveFileExW(LongPathForm(from).c_str(), LongPathForm(to).c_str(), flags)) return {RenameOutcome::Done, 0};
+  const DWORD error = GetLastError();
+  // A folder of that name refuses with "access denied".
+  if (!replace && (NameTaken(error) || Exists(to))) return {RenameOutcome::NameTaken, error};
+  if (error == ERROR_SHARING_VIOLATION) return {RenameOutcome::SharingViolation, error};
+  return {RenameOutcome::Failed, error};
+}
+
+void RemoveFile(const std::filesystem::path& path) noexcept { DeleteFileW(LongPathForm(path).c_str()); }
+
+std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix) {
+  std::vector<std::string> names;
+  const std::filesystem::path pattern = folder / PathFromUtf8(std::string(prefix) + "*");
+  WIN32_FIND_DATAW entry;
+  const win32::UniqueFindHandle search(
+      FindFirstFileExW(LongPathForm(pattern).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+  if (!search) return names;
+  do {
+    names.push_back(Utf8OfPath(entry.cFileName));
+  } while (FindNextFileW(search.get(), &entry));
+  return names;
+}
+
+}  // namespace ap::platform

@@ -106,6 +106,23 @@ class OwnedWindow {
   HWND window_ = nullptr;
 };
 
+// A timer of a window (SetTimer), killed when it goes: its WM_TIMER
+// messages end with it. The window must outlive it.
+class WindowTimer {
+ public:
+  WindowTimer(HWND window, UINT_PTR id, UINT milliseconds)
+      : window_(window), id_(::SetTimer(window, id, milliseconds, nullptr)) {}
+  ~WindowTimer() {
+    if (id_ != 0) ::KillTimer(window_, id_);
+  }
+  WindowTimer(const WindowTimer&) = delete;
+  WindowTimer& operator=(const WindowTimer&) = delete;
+
+ private:
+  HWND window_;
+  UINT_PTR id_;
+};
+
 // The device context of a window's client area, for measuring or drawing outside WM_PAINT.
 class WindowDC {
  public:

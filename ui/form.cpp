@@ -30,6 +30,7 @@ const wchar_t* WindowClassOf(ControlKind kind) {
     case ControlKind::CheckBox: return L"BUTTON";
     case ControlKind::Log: return LogView::WindowClass();
     case ControlKind::RichEdit: return MSFTEDIT_CLASS;
+    case ControlKind::ProgressBar: return PROGRESS_CLASSW;
   }
   return L"STATIC";
 }
@@ -41,6 +42,15 @@ void LoadRichEditLibrary() {
   if (library == nullptr) throw AppError(u"Cannot load msftedit.dll: " + SystemErrorText(GetLastError()));
 }
 
+// The progress bar's class comes from the common controls, registered on request.
+void RegisterProgressBarClass() {
+  static const bool registered = [] {
+    const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+    return InitCommonControlsEx(&classes) != FALSE;
+  }();
+  if (!registered) throw AppError(u"Cannot register the progress bar's window class");
+}
+
 DWORD StyleOf(ControlKind kind) {
   const DWORD child = WS_CHILD | WS_VISIBLE;
   const DWORD text = ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
@@ -50,6 +60,7 @@ DWORD StyleOf(ControlKind kind) {
     case ControlKind::CheckBox: return child | WS_TABSTOP | BS_AUTOCHECKBOX;
     case ControlKind::Log: return child | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL;
     case ControlKind::RichEdit: return child | WS_TABSTOP | text | ES_DISABLENOSCROLL;
+    case ControlKind::ProgressBar: return WS_CHILD | PBS_SMOOTH;
   }
   return child;
 }
@@ -102,6 +113,7 @@ HFONT Form::MakeFont(const FontSpec& style) {
 
 HWND Form::CreateControl(const ControlSpec& layout) {
   if (layout.kind == ControlKind::RichEdit) LoadRichEditLibrary();
+  if (layout.kind == ControlKind::ProgressBar) RegisterProgressBarClass();
   const DWORD exStyle = (layout.kind == ControlKind::Log || layout.kind == ControlKind::RichEdit) ? WS_EX_CLIENTEDGE : 0;
   const HWND window = CreateWindowExW(exStyle, WindowClassOf(layout.kind), WidePtr(layout.text), StyleOf(layout.kind),
                                       layout.bounds.left, layout.bounds.top, layout.bounds.width, layout.bounds.height,
@@ -213,6 +225,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT); return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_ACTIVATE: OnActivate(LOWORD(wParam)); break;
     case WM_SETFOCUS: OnSetFocus(); return 0;
+    case WM_CLOSE: if (!OnCloseQuery()) return 0; break;
     case WM_DESTROY: OnDestroy(); break;
     case kShowPendingErrors: ShowPendingErrors(); return 0;
   }
@@ -272,12 +285,14 @@ LRESULT Form::HandleControlMessage(Control& control, UINT message, WPARAM wParam
 // Before the control sees the key; a key consumed here never reaches it.
 LRESULT Form::OnControlKeyDown(Control& control, UINT message, WPARAM key, LPARAM lParam) {
   const ShiftState shift = CurrentShiftState();
-  if (control.events.keyDown) {
-    auto code = static_cast<WORD>(key);
-    // A failed handler keeps the key from the control.
-    if (!Dispatch([&] { control.events.keyDown(code, shift); }) || code == 0) return 0;
-    key = code;
-  }
+  auto code = static_cast<WORD>(key);
+  const auto handlers = [&] {
+    OnKeyPreview(code, shift);
+    if (code != 0 && control.events.keyDown) control.events.keyDown(code, shift);
+  };
+  // A failed handler keeps the key from the control.
+  if (!Dispatch(handlers) || code == 0) return 0;
+  key = code;
   if (key == VK_TAB && !shift.ctrl && !shift.alt) {
     SetFocus(GetNextDlgTabItem(handle(), control.window, shift.shift));
     return 0;

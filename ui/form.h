@@ -1,7 +1,8 @@
 // A small stand-in for a form framework: a top-level window of a named class
 // that creates its controls from a layout, keeps them anchored to its edges,
-// routes control events to handlers, moves focus with Tab, and reports an error
-// that escapes a handler in one place.
+// routes control events to handlers, moves focus with Tab, lets the form see
+// keys first and refuse to close, and reports an error that escapes a handler
+// in one place.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,7 @@ struct ControlEvents {
   std::function<void()> change;
 };
 
-enum class ControlKind { Label, Button, CheckBox, Log, RichEdit };
+enum class ControlKind { Label, Button, CheckBox, Log, RichEdit, ProgressBar };  // a progress bar starts hidden
 
 struct ControlSpec {
   ControlKind kind;
@@ -82,6 +83,12 @@ class Form {
   // Creates the control; tab order follows the order of creation.
   HWND CreateControl(const ControlSpec& layout);
   virtual void OnShow() {}
+  // Every key that goes down in a control, before the control's own handler
+  // and the control see it (as a form with KeyPreview); a key set to 0 is consumed.
+  virtual void OnKeyPreview(WORD& /*key*/, ShiftState /*shift*/) {}
+  // Whether the window may close now (the close button, Alt+F4); when not,
+  // the form closes it later itself.
+  virtual bool OnCloseQuery() { return true; }
 
  private:
   struct Control {

@@ -382,6 +382,12 @@ void LogView::ShowEnd() {
   Changed();
 }
 
+void LogView::LinesAdded(std::size_t before) {
+  if (lines_.size() == before) return;
+  if (top_ + VisibleLines() >= before) top_ = MaxTop();  // it followed the end
+  Changed();
+}
+
 void LogView::AddLines(std::initializer_list<TextView> lines) {
   for (const TextView line : lines) lines_.AddLine(line);
   ShowEnd();

@@ -36,9 +36,13 @@ class LogView {
 
   HWND handle() const { return window_.get(); }
 
-  // The lines, for a conversion to write into; ShowEnd then shows them.
+  // The lines, for a conversion to write into; ShowEnd then shows them, or,
+  // while more are to come, LinesAdded. Only the window's thread touches them.
   LineStore& lines() { return lines_; }
   void ShowEnd();
+  // Lines came after the first `before`: they join the scroll range, and come
+  // into sight while the view showed the last line.
+  void LinesAdded(std::size_t before);
   void AddLines(std::initializer_list<TextView> lines);  // and shows the end
   void Clear();
 

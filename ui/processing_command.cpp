@@ -1,24 +1,47 @@
 #include "processing_command.h"
 
-#include "core/parallel_conversion.h"
-#include "core/scope_exit.h"
+#include <memory>
+#include <utility>
 
 namespace ap::ui {
 
-void RunProcessingCommand(const ProcessingCommand& command) {
-  LogView& log = command.log;
-  log.Clear();
-  EnableWindow(command.inputArea, FALSE);
-  const ScopeExit enableAgain([&] { EnableWindow(command.inputArea, TRUE); });
-  // What was written into the log comes into sight however the run ends.
-  const ScopeExit showLog([&] { log.ShowEnd(); });
-  Text input = command.readInput();
+TableSource TextSource(std::function<Text()> read) {
+  return [read = std::move(read)](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+    const Text text = read();
+    ConvertTable(text, rows, log, settings);
+  };
+}
+
+TableSource TextSource(Text text) {
+  // Shared, as a std::function is copied; taken out by the one read of a run.
+  return TextSource([given = std::make_shared<Text>(std::move(text))] { return std::exchange(*given, Text()); });
+}
+
+bool RunControl::RequestStop() {
+  Stage working = Stage::Working;
+  if (!stage_.compare_exchange_strong(working, Stage::Stopping)) return false;
+  stop_.store(true);
+  return true;
+}
+
+void RunControl::BeginNaming() {
+  Stage working = Stage::Working;
+  if (!stage_.compare_exchange_strong(working, Stage::Naming)) throw ConversionStopped();
+}
+
+void RunControl::Report(std::uint64_t done, std::uint64_t total) {
+  total_.store(total);
+  done_.store(done);
+}
+
+SavedFile ConvertToResultFile(const ProcessingCommand& command, ByteSink& log, RunControl& control) {
   PendingResultFile file(command.place.folder());
-  ConvertTable(input, file, log.lines(), {.hash = command.hash});
-  input = Text();  // its memory is let go before the file is named
-  const SavedFile saved = SaveResultFile(file, command.place.tickCount());
-  log.AddLines({u"Таблица сохранена в файл " + saved.path, u"Открываем файл"});
-  command.place.open(saved.path);
+  command.source(file, log,
+                 {.hash = command.hash,
+                  .progress = [&control](std::uint64_t done, std::uint64_t total) { control.Report(done, total); },
+                  .stop = control.stopFlag()});
+  control.BeginNaming();
+  return SaveResultFile(file, command.place.tickCount());
 }
 
 }  // namespace ap::ui

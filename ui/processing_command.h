@@ -1,39 +1,82 @@
-// The processing command: one run from the input text to the saved result
-// file opened in Notepad, with the conversion's lines in the log area.
+// The processing command: one run from the input to the saved result file
+// opened in Notepad, with the conversion's lines in the log area. The steps
+// that need no window (reading the input, converting it, naming the file)
+// are here and run on a thread of their own (ProcessingRunner), so that the
+// window answers meanwhile; the others run on the window's thread.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
+#include "core/byte_sink.h"
+#include "core/parallel_conversion.h"
 #include "core/sha256.h"
 #include "core/text.h"
-#include "log_view.h"
 #include "result_file_io.h"
 
 namespace ap::ui {
 
 // Where a run saves and opens its result; tests point these elsewhere.
+// `folder` and `tickCount` are asked on the run's thread, `open` on the window's.
 struct ResultFilePlace {
   std::function<Text()> folder = ExecutableFolder;
   std::function<std::uint32_t()> tickCount = [] { return static_cast<std::uint32_t>(GetTickCount()); };
   std::function<void(const Text& path)> open = OpenResultFile;
 };
 
+// Where a run's table comes from: on the run's thread, it reads the table
+// and converts it into the sinks with the settings given (which carry the
+// progress and the stop). The input area's text, the clipboard's, a file.
+using TableSource = std::function<void(ByteSink& rows, ByteSink& log, const ConversionSettings& settings)>;
+
+// A table of text, read when the run starts; its memory goes before the
+// file is named.
+TableSource TextSource(std::function<Text()> read);
+// A table of text read already (on the window's thread: the input area).
+TableSource TextSource(Text text);
+
 struct ProcessingCommand {
-  LogView& log;
-  HWND inputArea;                   // disabled while the run lasts
-  std::function<Text()> readInput;  // the table, read once
-  const ResultFilePlace& place;
-  const Sha256* hash = nullptr;     // phones and e-mails hashed with it, when given
+  TableSource source;
+  ResultFilePlace place;
+  const Sha256* hash = nullptr;  // phones and e-mails hashed with it, when given
 };
 
-// Clears the log, reads the input, converts it on every core straight into a
-// new result file, names the file after the tick count read then, logs where
-// it went and opens it. The input area is enabled again however the run ends;
-// an error goes on to the caller, the log keeping what was written before it
-// and no file left behind.
-void RunProcessingCommand(const ProcessingCommand& command);
+// How far a run is: `done` of `total` units of its input; `total` is 0
+// while that is not known (the input is being read).
+struct RunProgress {
+  std::uint64_t done = 0, total = 0;
+};
+
+// What the two threads of a run share: a request to stop, the point from
+// which a stop comes too late (the file is being named: the run then ends
+// as a run that was not stopped), and how far the conversion is.
+class RunControl {
+ public:
+  // From any thread. False when it changes nothing: a stop was asked
+  // already, or the file is being named.
+  bool RequestStop();
+  // On the run's thread, before the file is named: throws ConversionStopped
+  // when a stop came first; from here on, stops come too late.
+  void BeginNaming();
+
+  const std::atomic<bool>* stopFlag() const { return &stop_; }
+  void Report(std::uint64_t done, std::uint64_t total);
+  RunProgress Progress() const { return {done_.load(), total_.load()}; }
+
+ private:
+  enum class Stage { Working, Stopping, Naming };
+  std::atomic<Stage> stage_{Stage::Working};
+  std::atomic<bool> stop_{false};  // what the conversion looks at
+  std::atomic<std::uint64_t> done_{0}, total_{0};
+};
+
+// The run's own steps: reads and converts the table straight into a new
+// result file, its log lines into `log`, then names the file after the tick
+// count read then. Throws ConversionStopped when a stop came before the
+// naming; any error goes on to the caller. Either way no file is left behind.
+SavedFile ConvertToResultFile(const ProcessingCommand& command, ByteSink& log, RunControl& control);
 
 }  // namespace ap::ui

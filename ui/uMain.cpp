@@ -1,9 +1,12 @@
 #include "uMain.h"
 
+#include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "app_error.h"
 #include "core/scope_exit.h"
@@ -122,6 +125,11 @@ TForm1::TForm1() {
   // In the strip beside the log's caption, at the log's right edge, moving with it.
   CheckBox1 = CreateControl({ControlKind::CheckBox, {515, 408, 240, 17}, kAnchorRight | kAnchorBottom,
                              u"Хешировать телефоны и email (SHA-256)", nullptr, {}});
+  // In the rest of that strip, between the caption and the check box, growing with the window.
+  ProgressBar1 = CreateControl({ControlKind::ProgressBar, {40, 409, 467, 15}, kLeftBottom | kAnchorRight, u"", nullptr, {}});
+  SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kProgressRange);
+  runner_.progress = [this](RunProgress progress) { ShowProgress(progress); };
+  runner_.ended = [this](std::exception_ptr error) { RunEnded(std::move(error)); };
 }
 
 void TForm1::FormShow(HWND) {
@@ -131,18 +139,30 @@ void TForm1::FormShow(HWND) {
   log_.AddLines({u"Спасибо, что пользуетесь программой от сервиса AudiencePrep!"});
 }
 
-void TForm1::Button1Click(HWND) { Process(InputSource::InputArea); }
+void TForm1::Button1Click(HWND sender) {
+  if (Running()) return StopClick(sender);
+  StartRun(TextSource(RichEditText(RichEdit1)), Button1);  // the input area is read here, on its own thread
+}
 
-void TForm1::Process(InputSource source) {
+void TForm1::Button2Click(HWND sender) {
+  if (Running()) return StopClick(sender);
+  FromClipboard = true;
+  ScopeExit clearFlag([] { FromClipboard = false; });
+  // Read on the run's thread: a large table takes seconds to come over from
+  // the program that offers it. Reading needs no window (OpenClipboard with
+  // none ties the clipboard to that thread), and with no window of its own
+  // the thread has no messages to handle meanwhile.
+  StartRun(TextSource([] { return ReadClipboardText(nullptr); }), Button2);
+  clearFlag.Release();  // cleared as the run ends
+}
+
+void TForm1::StartRun(TableSource source, HWND stopButton) {
   const bool hash = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;  // as the run starts
-  const auto readInput = [this, source] {
-    return source == InputSource::Clipboard ? ReadClipboardText(handle()) : RichEditText(RichEdit1);
-  };
-  RunProcessingCommand({.log = log_,
-                        .inputArea = RichEdit1,
-                        .readInput = readInput,
-                        .place = resultFilePlace,
-                        .hash = hash ? &Hasher() : nullptr});
+  ProcessingCommand command{.source = std::move(source), .place = resultFilePlace, .hash = hash ? &Hasher() : nullptr};
+  ShowRunning(stopButton);
+  ScopeExit notStarted([this] { ShowIdle(); });
+  runner_.Start(std::move(command), log_);
+  notStarted.Release();
 }
 
 const Sha256& TForm1::Hasher() {
@@ -150,10 +170,76 @@ const Sha256& TForm1::Hasher() {
   return *sha256_;
 }
 
-void TForm1::Button2Click(HWND) {
-  FromClipboard = true;
-  const ScopeExit clearFlag([] { FromClipboard = false; });
-  Process(InputSource::Clipboard);
+std::array<HWND, 4> TForm1::ControlsIdleOnly() const { return {Button1, Button2, RichEdit1, CheckBox1}; }
+
+void TForm1::ShowRunning(HWND stopButton) {
+  runState_ = {stopButton, WindowText(stopButton), std::chrono::steady_clock::now()};
+  const auto idleOnly = ControlsIdleOnly();
+  // Keys (Esc) go on to the stop button, not to a control that cannot take them now.
+  if (std::find(idleOnly.begin(), idleOnly.end(), GetFocus()) != idleOnly.end()) SetFocus(stopButton);
+  for (const HWND control : idleOnly) {
+    if (control != stopButton) EnableWindow(control, FALSE);
+  }
+  SetWindowTextW(stopButton, WidePtr(kStopCaption));
+  SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
+  ShowProgress({});
+  ShowWindow(ProgressBar1, SW_SHOWNA);
+}
+
+void TForm1::ShowIdle() noexcept {
+  for (const HWND control : ControlsIdleOnly()) EnableWindow(control, TRUE);
+  if (runState_.stopButton != nullptr) SetWindowTextW(runState_.stopButton, WidePtr(runState_.buttonCaption));
+  ShowWindow(ProgressBar1, SW_HIDE);
+  FromClipboard = false;
+  runState_.stopButton = nullptr;
+}
+
+// A marquee while the share converted is not known (the input is being read).
+void TForm1::ShowProgress(RunProgress progress) {
+  const bool known = progress.total != 0;
+  const LONG_PTR style = GetWindowLongPtrW(ProgressBar1, GWL_STYLE);
+  const bool marquee = (style & PBS_MARQUEE) != 0;
+  if (!known && !marquee) {
+    SetWindowLongPtrW(ProgressBar1, GWL_STYLE, style | PBS_MARQUEE);
+    SendMessageW(ProgressBar1, PBM_SETMARQUEE, TRUE, 0);
+  }
+  if (known && marquee) {
+    SendMessageW(ProgressBar1, PBM_SETMARQUEE, FALSE, 0);
+    SetWindowLongPtrW(ProgressBar1, GWL_STYLE, style & ~PBS_MARQUEE);
+  }
+  if (known) {
+    const std::uint64_t share = std::min(progress.done, progress.total) * kProgressRange / progress.total;
+    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(share), 0);
+  }
+}
+
+// The window as before the run, then the run's error, then the close that
+// came during the run.
+void TForm1::RunEnded(std::exception_ptr error) {
+  ShowIdle();
+  if (error) Dispatch([&error] { std::rethrow_exception(error); });
+  if (std::exchange(closeWhenEnded_, false)) PostMessageW(handle(), WM_CLOSE, 0, 0);
+}
+
+// The stop button's click; a click on the start's heels is the start's double click.
+void TForm1::StopClick(HWND sender) {
+  if (sender != runState_.stopButton) return;
+  if (std::chrono::steady_clock::now() - runState_.started < kStopClickDelay) return;
+  runner_.Stop();
+}
+
+void TForm1::FormKeyDown(HWND, WORD& key, ShiftState) {
+  if (key != VK_ESCAPE || !Running()) return;
+  runner_.Stop();
+  key = 0;
+}
+
+// Closed during a run, the window stops the run and closes once it has ended.
+bool TForm1::OnCloseQuery() {
+  if (!Running()) return true;
+  closeWhenEnded_ = true;
+  runner_.Stop();
+  return false;
 }
 
 void TForm1::Memo2KeyDown(HWND, WORD& key, ShiftState shift) {

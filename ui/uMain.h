@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "core/text.h"
@@ -13,12 +16,17 @@
 #include "hashing/system_sha256.h"
 #include "log_view.h"
 #include "processing_command.h"
+#include "processing_runner.h"
 
 namespace ap::ui {
 
 // Set while a conversion started by Button2 runs, as a record of where its
 // input comes from; the run itself is told its input source.
 extern bool FromClipboard;
+
+// What the button that started a run reads while the run lasts: a click on
+// it stops the run, as Esc does.
+inline constexpr char16_t kStopCaption[] = u"Остановить";
 
 // The clipboard's Unicode text up to its first null, or empty when it holds
 // none. Throws AppError when the clipboard cannot be opened.
@@ -47,6 +55,13 @@ class TForm1 : public Form {
   HWND Button2 = nullptr;
   HWND Label2 = nullptr;
   HWND CheckBox1 = nullptr;  // hash phones and e-mails
+  HWND ProgressBar1 = nullptr;  // how far a run is; hidden between runs
+
+  // The positions of ProgressBar1: the share of the input converted.
+  static constexpr int kProgressRange = 1000;
+  // A click on the stop button this soon after the run's start is the
+  // second half of the double click that started it, and is passed over.
+  static constexpr std::chrono::milliseconds kStopClickDelay{300};
 
   void Button1Click(HWND sender);
   void FormShow(HWND sender);
@@ -56,20 +71,44 @@ class TForm1 : public Form {
   void RichEdit1KeyPress(HWND sender, wchar_t& key);
   void RichEdit1KeyDown(HWND sender, WORD& key, ShiftState shift);
   void Button2Click(HWND sender);
+  void FormKeyDown(HWND sender, WORD& key, ShiftState shift);
+
+  // Whether a run is going, from its start to its last step.
+  bool Running() const { return runner_.Running(); }
 
   ResultFilePlace resultFilePlace;
   LogView& log() { return log_; }  // the lines of Memo2
 
  protected:
   void OnShow() override { FormShow(handle()); }
+  void OnKeyPreview(WORD& key, ShiftState shift) override { FormKeyDown(handle(), key, shift); }
+  bool OnCloseQuery() override;
 
  private:
-  enum class InputSource { InputArea, Clipboard };
-  void Process(InputSource source);
+  // What a run changed in the window, to be put back when it ends.
+  struct RunState {
+    HWND stopButton = nullptr;
+    Text buttonCaption;
+    std::chrono::steady_clock::time_point started;
+  };
+
+  // Starts a run of the table; `stopButton` reads kStopCaption meanwhile.
+  void StartRun(TableSource source, HWND stopButton);
+  void StopClick(HWND sender);
+  void ShowRunning(HWND stopButton);
+  void ShowIdle() noexcept;
+  void ShowProgress(RunProgress progress);
+  void RunEnded(std::exception_ptr error);
+  std::array<HWND, 4> ControlsIdleOnly() const;  // disabled while a run lasts
   const Sha256& Hasher();
 
   LogView log_;
   std::optional<SystemSha256> sha256_;  // opened at the first hashed run
+  RunState runState_;
+  bool closeWhenEnded_ = false;  // the user closed the window during a run
+  // Last: a run still going when the window goes is stopped and waited for
+  // before the log and the hasher that it uses go.
+  ProcessingRunner runner_;
 };
 
 // The one window of the program, while it runs.

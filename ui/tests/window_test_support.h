@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,18 @@ inline void Pump() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
+  }
+}
+
+// Handles this thread's messages, as the message loop would, while `going`
+// holds: the window works meanwhile, and so do its runs.
+template <typename Condition>
+void PumpWhile(Condition going) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (going()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still waiting after 3 minutes";
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    Pump();
   }
 }
 
@@ -160,8 +173,13 @@ class WindowTest : public ::testing::Test {
 
   TForm1& form() { return *form_; }
   StringList Log() { return WindowLines(form_->Memo2); }
+  // Clicks the button and waits for the run it starts to end.
   void Click(HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
+    WaitForRun();
+  }
+  void WaitForRun() {
+    PumpWhile([this] { return form_->Running(); });
     Pump();
   }
   void SetInput(const Text& text) { SetWindowTextW(form_->RichEdit1, WidePtr(text)); }
@@ -172,8 +190,15 @@ class WindowTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(folderPath_)) names.push_back(entry.path().filename().wstring());
     return names;
   }
+  // The window as between runs.
   void ExpectIdle() {
-    EXPECT_TRUE(IsWindowEnabled(form_->RichEdit1));
+    EXPECT_FALSE(form_->Running());
+    for (const HWND control : {form_->RichEdit1, form_->Button1, form_->Button2, form_->CheckBox1}) {
+      EXPECT_TRUE(IsWindowEnabled(control)) << Utf8(WindowText(control));
+    }
+    EXPECT_EQ(WindowText(form_->Button1), u"Обработать таблицу из окна выше");
+    EXPECT_EQ(WindowText(form_->Button2), u"Обработать таблицу из буфера обмена");
+    EXPECT_FALSE(IsWindowVisible(form_->ProgressBar1));
     EXPECT_FALSE(FromClipboard);
   }
 

@@ -1,6 +1,7 @@
 #include "line_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "utf8.h"
 
@@ -20,6 +21,7 @@ void LineStore::Add(std::string_view line) {
     block.capacity = std::max(kBlockSize, line.size());
     block.data.reset(new char[block.capacity]);
     blocks_.push_back(std::move(block));
+    lastBlockFrom_ = lines_.size();
   }
   Block& block = blocks_.back();
   std::copy(line.begin(), line.end(), block.data.get() + block.size);
@@ -44,12 +46,48 @@ void LineStore::Write(std::string_view bytes) {
 
 void LineStore::AddLine(TextView line) { Add(ToUtf8(line)); }
 
+void LineStore::Append(LineStore&& other) {
+  std::size_t index = 0;
+  if (!pending_.empty() && !other.lines_.empty()) {  // other's first line ends the one waiting here
+    pending_.append(other.Line(0));
+    Add(pending_);
+    pending_.clear();
+    index = 1;
+  }
+  if (!other.blocks_.empty()) {
+    // Other's full blocks go in before the last block here, which goes on
+    // being filled: with the lines of other's last block, copied below.
+    const auto moved = static_cast<std::uint32_t>(other.blocks_.size() - 1);
+    const bool hadBlocks = !blocks_.empty();
+    const auto at = static_cast<std::uint32_t>(hadBlocks ? blocks_.size() - 1 : 0);
+    blocks_.insert(blocks_.begin() + at, std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end() - 1));
+    if (!hadBlocks) {
+      lastBlockFrom_ = lines_.size();
+    } else if (moved > 0) {  // the last block here moved up
+      for (std::size_t line = lastBlockFrom_; line < lines_.size(); ++line) {
+        if (lines_[line].block == at) lines_[line].block += moved;
+      }
+    }
+    for (; index < other.lines_.size() && other.lines_[index].block < moved; ++index) {
+      Entry entry = other.lines_[index];
+      entry.block += at;
+      lines_.push_back(entry);
+    }
+  }
+  for (; index < other.lines_.size(); ++index) Add(other.Line(index));
+  longest_ = std::max(longest_, other.longest_);
+  pending_.append(other.pending_);
+  other.Clear();
+}
+
 void LineStore::Clear() {
   // Everything is let go, not kept for reuse: a huge log must not hold on to its memory.
   blocks_ = std::vector<Block>();
-  lines_ = std::vector<Entry>();
+  lines_ = std::deque<Entry>();
   pending_ = std::string();
   longest_ = 0;
+  lastBlockFrom_ = 0;
 }
 
 std::string_view LineStore::Line(std::size_t index) const {

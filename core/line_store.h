@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ class LineStore final : public ByteSink {
   void Write(std::string_view bytes) override;
   // Adds one line, given as text.
   void AddLine(TextView line);
+  // Takes the lines of `other` after its own, as if its bytes had been
+  // written here, and leaves `other` empty: for lines gathered on another
+  // thread. Its full blocks move without a copy; only the lines of its last
+  // block, which it was still filling, are copied.
+  void Append(LineStore&& other);
   void Clear();
 
   std::size_t size() const { return lines_.size(); }
@@ -43,9 +49,13 @@ class LineStore final : public ByteSink {
   void Add(std::string_view line);
 
   std::vector<Block> blocks_;
-  std::vector<Entry> lines_;
+  // A deque: growing never moves what it holds, so a long log grows by
+  // small steps, not by copies of millions of entries.
+  std::deque<Entry> lines_;
   std::string pending_;  // the start of a line whose LF is still to come
   std::size_t longest_ = 0;
+  // No line before this one lies in the last block (which Append keeps last).
+  std::size_t lastBlockFrom_ = 0;
 };
 
 }  // namespace ap

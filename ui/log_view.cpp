@@ -170,11 +170,7 @@ void LogView::OnPaint() {
 void LogView::UpdateScrollBars() {
   if (handle() == nullptr) return;
   top_ = std::min(top_, MaxTop());
-  SCROLLINFO vertical = {sizeof vertical, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
-  vertical.nMax = lines_.empty() ? 0 : Clamp(lines_.size() - 1);
-  vertical.nPage = static_cast<UINT>(VisibleLines());
-  vertical.nPos = Clamp(top_);
-  SetScrollInfo(handle(), SB_VERT, &vertical, TRUE);
+  UpdateVerticalBar();
 
   left_ = std::clamp(left_, 0, std::max(0, widest_ - ClientWidth()));
   SCROLLINFO horizontal = {sizeof horizontal, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
@@ -182,6 +178,14 @@ void LogView::UpdateScrollBars() {
   horizontal.nPage = static_cast<UINT>(std::max(ClientWidth(), 0));
   horizontal.nPos = left_;
   SetScrollInfo(handle(), SB_HORZ, &horizontal, TRUE);
+}
+
+void LogView::UpdateVerticalBar() {
+  SCROLLINFO vertical = {sizeof vertical, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+  vertical.nMax = lines_.empty() ? 0 : Clamp(lines_.size() - 1);
+  vertical.nPage = static_cast<UINT>(VisibleLines());
+  vertical.nPos = Clamp(top_);
+  SetScrollInfo(handle(), SB_VERT, &vertical, TRUE);
 }
 
 void LogView::ScrollTo(std::size_t top, int left) {
@@ -382,10 +386,14 @@ void LogView::ShowEnd() {
   Changed();
 }
 
+// Only the vertical range grows, and only a view of the end shows anything new.
 void LogView::LinesAdded(std::size_t before) {
   if (lines_.size() == before) return;
-  if (top_ + VisibleLines() >= before) top_ = MaxTop();  // it followed the end
-  Changed();
+  textLength_.reset();
+  const bool followsEnd = top_ + VisibleLines() >= before;
+  if (followsEnd) top_ = MaxTop();
+  UpdateVerticalBar();
+  if (followsEnd) InvalidateRect(handle(), nullptr, FALSE);
 }
 
 void LogView::AddLines(std::initializer_list<TextView> lines) {

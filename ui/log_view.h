@@ -84,6 +84,7 @@ class LogView {
   void Copy();
   void Changed();
   void UpdateScrollBars();
+  void UpdateVerticalBar();
   void ScrollTo(std::size_t top, int left);
   void MoveCaret(std::size_t line, bool extend);
   std::size_t LineAt(int y) const;

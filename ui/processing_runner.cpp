@@ -4,10 +4,10 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/line_store.h"
 #include "core/scope_exit.h"
 
 namespace ap::ui {
@@ -18,37 +18,37 @@ constexpr UINT kRunEnded = WM_APP + 1;  // posted by the run's thread as its las
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 100;
 
-// The log's bytes on their way from the run's thread to the window's: the
-// run appends, the window takes all there is at each tick. The two buffers
-// take turns, so that their memory serves the whole run.
+// The log's lines on their way from the run's thread to the window's: the
+// run writes them here, and the window takes all there are at each tick. The
+// run splits its bytes into lines itself, so that the window's thread only
+// takes the lines over (LineStore::Append) and stays free for its messages.
 class LogFeed final : public ByteSink {
  public:
   void Write(std::string_view bytes) override {
     const std::lock_guard lock(mutex_);
-    if (!closed_) incoming_.append(bytes);
+    if (!closed_) incoming_.Write(bytes);
   }
 
-  // On the window's thread: hands what came so far to `store`.
-  void DrainInto(ByteSink& store) {
+  // On the window's thread: adds the lines that came so far to `store`.
+  void TakeInto(LineStore& store) {
     {
       const std::lock_guard lock(mutex_);
-      incoming_.swap(taken_);
+      std::swap(incoming_, taken_);
     }
-    const ScopeExit clear([this] { taken_.clear(); });
-    if (!taken_.empty()) store.Write(taken_);
+    store.Append(std::move(taken_));
   }
 
   // What comes from now on is dropped.
   void Close() {
     const std::lock_guard lock(mutex_);
     closed_ = true;
-    incoming_ = std::string();
+    incoming_.Clear();
   }
 
  private:
   std::mutex mutex_;
-  std::string incoming_;  // the run's, under the lock
-  std::string taken_;     // the window's
+  LineStore incoming_;  // the run's, under the lock
+  LineStore taken_;     // the window's
   bool closed_ = false;
 };
 
@@ -151,7 +151,7 @@ void ProcessingRunner::TakeLog(Run& run) noexcept {
   if (run.logError) return;
   const std::size_t before = run.log.lines().size();
   try {
-    run.feed.DrainInto(run.log.lines());
+    run.feed.TakeInto(run.log.lines());
   } catch (...) {
     run.logError = std::current_exception();
     run.feed.Close();

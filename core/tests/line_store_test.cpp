@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,59 @@ TEST(LineStore, HoldsLinesLongerThanABlockAndManyLinesAcrossBlocks) {
   EXPECT_EQ(store.LongestLine(), 0u);
   store.Write("again\n");
   EXPECT_EQ(Lines(store), std::vector<std::string>{"again"});
+}
+
+// Lines gathered in stores of their own and appended, piece after piece, are
+// those that the bytes written into one store give, wherever the pieces
+// were cut: within a line, within the line longer than a block, at its ends.
+TEST(LineStore, AppendedStoresGiveTheLinesOfTheirBytesWrittenInOne) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  bytes += std::string(5 << 20, 'x') + "\n";
+  for (int i = 0; i < 200000; ++i) bytes += ToUtf8(u"строка ") + std::to_string(i) + "\n";
+  bytes += "waiting";
+  LineStore whole;
+  whole.Write(bytes);
+
+  const std::size_t longStart = bytes.find('x');
+  std::vector<std::vector<std::size_t>> cutsOfCases = {
+      {},                                                  // one piece
+      {0, bytes.size()},                                   // empty pieces
+      {3, 1000, 1001},                                     // within lines, at a line's end
+      {bytes.find('\n') + 1, longStart + 100, longStart + (5 << 20) + 1},
+      {longStart - 1, 4 << 20, (4 << 20) + 7, 9 << 20, (9 << 20) + 3, bytes.size() - 3},
+  };
+  // Many pieces of any size up to two blocks, as a run hands them over.
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = random() % (8 << 20); at < bytes.size(); at += random() % (8 << 20)) cuts.push_back(at);
+    cutsOfCases.push_back(cuts);
+  }
+  for (const auto& cuts : cutsOfCases) {
+    LineStore store;
+    store.Write("first\n");
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+      LineStore piece;
+      piece.Write(std::string_view(bytes).substr(from, cut - from));
+      store.Append(std::move(piece));
+      EXPECT_TRUE(piece.empty());
+      from = cut;
+    }
+    LineStore last;
+    last.Write(std::string_view(bytes).substr(from));
+    store.Append(std::move(last));
+    store.Write(" and its end\n");
+    store.AddLine(u"Открываем файл");
+
+    ASSERT_EQ(store.size(), whole.size() + 3) << cuts.size();
+    EXPECT_EQ(store.Line(0), "first");
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(store.Line(i + 1), whole.Line(i)) << i;
+    EXPECT_EQ(store.Line(whole.size() + 1), "waiting and its end");
+    EXPECT_EQ(store.Line(whole.size() + 2), ToUtf8(u"Открываем файл"));
+    EXPECT_EQ(store.LongestLine(), whole.LongestLine());
+  }
 }
 
 }  // namespace

@@ -12,30 +12,6 @@ bool Has(const std::vector<UINT>& formats, UINT format) {
   return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
-// Runs ui_test_helper, which lives beside this test program.
-class Helper {
- public:
-  explicit Helper(const std::wstring& arguments) {
-    std::wstring folder(MAX_PATH, L'\0');
-    folder.resize(GetModuleFileNameW(nullptr, folder.data(), MAX_PATH));
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    std::wstring command = L"\"" + folder + L"ui_test_helper.exe\" " + arguments;
-    STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      process_.reset(info.hProcess);
-      const win32::UniqueHandle thread(info.hThread);
-    }
-  }
-  ~Helper() {
-    if (process_ && WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
-  }
-  bool started() const { return static_cast<bool>(process_); }
-
- private:
-  win32::UniqueHandle process_;
-};
-
 // Another process holds the clipboard open for the life of this object.
 class ClipboardHeldElsewhere {
  public:

@@ -286,17 +286,106 @@ TEST_F(WindowTest, ALogTooLargeForMemoryIsReportedAndTheNextRunWorks) {
   ExpectIdle();
 }
 
+// While a run lasts, the button that started it reads "Остановить" and the
+// progress bar shows; the other button, the input area and the check box
+// take no input. All is as before once it has ended.
 TEST_F(WindowTest, TheInputAreaIsDisabledWhileARunLasts) {
-  bool disabledDuringRun = false, flagDuringRun = false;
-  form().resultFilePlace.open = [&](const Text&) {
-    disabledDuringRun = !IsWindowEnabled(form().RichEdit1);
-    flagDuringRun = FromClipboard;
-  };
-  PutTextOnClipboard(kTable);
-  Click(form().Button2);
-  EXPECT_TRUE(disabledDuringRun);
-  EXPECT_TRUE(flagDuringRun);
-  ExpectIdle();
+  const struct {
+    HWND TForm1::*button;
+    HWND TForm1::*other;
+    bool fromClipboard;
+  } cases[] = {{&TForm1::Button1, &TForm1::Button2, false}, {&TForm1::Button2, &TForm1::Button1, true}};
+  for (const auto& c : cases) {
+    bool disabledDuringRun = false, flagDuringRun = false, othersDisabled = false, progressShown = false;
+    Text caption;
+    form().resultFilePlace.open = [&](const Text&) {
+      disabledDuringRun = !IsWindowEnabled(form().RichEdit1);
+      flagDuringRun = FromClipboard;
+      othersDisabled = !IsWindowEnabled(form().*c.other) && !IsWindowEnabled(form().CheckBox1);
+      progressShown = IsWindowVisible(form().ProgressBar1) != FALSE;
+      caption = WindowText(form().*c.button);
+    };
+    SetInput(kTable);
+    PutTextOnClipboard(kTable);
+    Click(form().*c.button);
+    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_EQ(flagDuringRun, c.fromClipboard);
+    EXPECT_TRUE(othersDisabled);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(caption, u"Остановить");
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
+    ExpectIdle();
+    ++tick_;
+  }
+}
+
+// From the moment the file's name is being chosen, a stop comes too late and
+// changes nothing: the run ends as any run does.
+TEST_F(WindowTest, AStopOnceTheFileIsBeingNamedChangesNothing) {
+  const auto pressEscape = [this] { SendMessageW(form().Button2, WM_KEYDOWN, VK_ESCAPE, 0); };
+  const struct {
+    const char* when;
+    bool asTheTickCountIsRead;  // on the run's thread; else as Notepad starts
+  } cases[] = {{"as the tick count is read", true}, {"as Notepad starts", false}};
+  for (const auto& c : cases) {
+    form().resultFilePlace.tickCount = [&] {
+      if (c.asTheTickCountIsRead) pressEscape();
+      return tick_;
+    };
+    form().resultFilePlace.open = [&](const Text& path) {
+      if (!c.asTheTickCountIsRead) pressEscape();
+      opened_.push_back(path);
+    };
+    opened_.clear();
+    PutTextOnClipboard(kTable);
+    Click(form().Button2);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile) << c.when;
+    EXPECT_EQ(Log(), WithSaveLines(kTableLog, ResultPath(tick_))) << c.when;
+    EXPECT_EQ(opened_, std::vector<Text>{ResultPath(tick_)}) << c.when;
+    EXPECT_TRUE(errors_.empty()) << c.when;
+    ExpectIdle();
+    ++tick_;
+  }
+}
+
+// A run that fails as the user stops it shows its error, and says nothing of
+// a stop; nothing is left behind and the next run is as any.
+TEST_F(WindowTest, ARunThatFailsWhileStoppedShowsItsErrorAndTheNextRunWorks) {
+  const auto pressEscape = [this] { SendMessageW(form().Button1, WM_KEYDOWN, VK_ESCAPE, 0); };
+  const struct {
+    const char* when;
+    bool asTheFileIsCreated;  // else as the file is named
+    Text error;
+    StringList log;
+  } cases[] = {{"as the file is created", true, u"Cannot create file: the disk is gone", {}},
+               {"as the file is named", false, u"Out of memory", kTableLog}};
+  SetInput(kTable);
+  for (const auto& c : cases) {
+    errors_.clear();
+    form().resultFilePlace.folder = [&] {
+      if (c.asTheFileIsCreated) {
+        pressEscape();
+        throw AppError(c.error);
+      }
+      return folder_;
+    };
+    form().resultFilePlace.tickCount = [&]() -> std::uint32_t {
+      pressEscape();
+      throw std::bad_alloc();
+    };
+    Click(form().Button1);
+    EXPECT_EQ(errors_, std::vector<Text>{c.error}) << c.when;
+    EXPECT_EQ(Log(), c.log) << c.when;
+    EXPECT_TRUE(FilesInFolder().empty()) << c.when;
+    EXPECT_TRUE(opened_.empty()) << c.when;
+    ExpectIdle();
+  }
+  errors_.clear();
+  form().resultFilePlace.folder = [this] { return folder_; };
+  form().resultFilePlace.tickCount = [this] { return tick_; };
+  Click(form().Button1);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kTableFile);
 }
 
 }  // namespace

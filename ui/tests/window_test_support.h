@@ -40,10 +40,15 @@ inline void Pump() {
 template <typename Condition>
 void PumpWhile(Condition going) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  MSG message;
   while (going()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still waiting after 3 minutes";
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    Pump();
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
   }
 }
 
@@ -94,6 +99,37 @@ inline std::vector<UINT> ClipboardFormats() {
   for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) formats.push_back(format);
   return formats;
 }
+
+// Runs ui_test_helper, which lives beside this test program.
+class Helper {
+ public:
+  explicit Helper(const std::wstring& arguments) {
+    std::wstring folder(MAX_PATH, L'\0');
+    folder.resize(GetModuleFileNameW(nullptr, folder.data(), MAX_PATH));
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    std::wstring command = L"\"" + folder + L"ui_test_helper.exe\" " + arguments;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      process_.reset(info.hProcess);
+      id_ = info.dwProcessId;
+      const win32::UniqueHandle thread(info.hThread);
+    }
+  }
+  ~Helper() {
+    if (process_ && WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
+  }
+  bool started() const { return static_cast<bool>(process_); }
+  DWORD id() const { return id_; }
+  // Ends a helper that would not end by itself.
+  void End() {
+    if (process_ && TerminateProcess(process_.get(), 0)) WaitForSingleObject(process_.get(), 10000);
+  }
+
+ private:
+  win32::UniqueHandle process_;
+  DWORD id_ = 0;
+};
 
 inline std::string FileBytes(const Text& path) {
   const win32::UniqueFile file(CreateFileW(WidePtr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -155,7 +191,18 @@ class WindowTest : public ::testing::Test {
     RemoveTree(folderPath_.wstring());
     std::filesystem::create_directories(folderPath_);
     folder_ = ToText(folderPath_.wstring()) + u"\\";
+    MakeForm();
+  }
 
+  void TearDown() override {
+    form_.reset();
+    Pump();
+    RemoveTree(folderPath_.wstring());
+  }
+
+  // A new window in the place of the test's window.
+  void MakeForm() {
+    form_.reset();
     form_ = std::make_unique<TForm1>();
     form_->resultFilePlace.folder = [this] { return folder_; };
     form_->resultFilePlace.tickCount = [this] { return tick_; };
@@ -163,12 +210,6 @@ class WindowTest : public ::testing::Test {
     form_->showError = [this](const Text& message) { errors_.push_back(message); };
     form_->Show(SW_SHOWNOACTIVATE);
     Pump();
-  }
-
-  void TearDown() override {
-    form_.reset();
-    Pump();
-    RemoveTree(folderPath_.wstring());
   }
 
   TForm1& form() { return *form_; }

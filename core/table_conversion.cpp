@@ -92,15 +92,24 @@ void TableConverter::ReadHeader(TextView line) {
       exactEmail = static_cast<std::int64_t>(k);
     }
   }
+  // The listed cells: the sources of a kind without an exact name, and
+  // otherwise put aside.
+  std::vector<std::pair<std::size_t, bool>> putAside;  // (cell, phone?)
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const ColumnKind kind = ListedKind(cells[k]);
-    if (kind == ColumnKind::Phone && exactPhone < 0) phoneSources_.push_back(k);
-    if (kind == ColumnKind::Email && exactEmail < 0) emailSources_.push_back(k);
+    if (kind == ColumnKind::None) continue;
+    const bool phone = kind == ColumnKind::Phone;
+    const std::int64_t exact = phone ? exactPhone : exactEmail;
+    if (exact < 0) {
+      (phone ? phoneSources_ : emailSources_).push_back(k);
+    } else if (static_cast<std::int64_t>(k) != exact) {
+      putAside.emplace_back(k, phone);
+    }
   }
   if (exactPhone >= 0) phoneSources_.assign(1, static_cast<std::size_t>(exactPhone));
   if (exactEmail >= 0) emailSources_.assign(1, static_cast<std::size_t>(exactEmail));
 
-  LogSources(cells, exactPhone, exactEmail);
+  LogSources(cells, exactPhone < 0, exactEmail < 0, putAside);
   if (phoneSources_.empty() && emailSources_.empty()) {
     output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
     logLine_.assign(u"Заголовки таблицы: ");
@@ -108,7 +117,7 @@ void TableConverter::ReadHeader(TextView line) {
       AppendAll(logLine_, k > 0 ? u", \"" : u"\"", cells[k], u"\"");
     }
     if (cells.size() > kHeadersNamed) logLine_ += u", …";
-    if (!cells.empty()) output_.AddLogLine(logLine_);
+    output_.AddLogLine(logLine_);
     return;
   }
   if (emailSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны");
@@ -134,14 +143,15 @@ void TableConverter::ReadHeader(TextView line) {
 
 // Messages 2 and 3 with the first sources, where the lists found them, and
 // the listed cells that an exact name put aside.
-void TableConverter::LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail) {
+void TableConverter::LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+                                const std::vector<std::pair<std::size_t, bool>>& putAside) {
   const auto first = [](const std::vector<std::size_t>& sources) {
     return sources.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(sources[0]);
   };
   Log(u"Найдена колонка phone: позиция ", first(phoneSources_));
   Log(u"Найдена колонка email: позиция ", first(emailSources_));
-  const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, std::int64_t exact) {
-    if (exact >= 0 || sources.empty()) return;
+  const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, bool listed) {
+    if (!listed || sources.empty()) return;
     logLine_.assign(intro);
     for (std::size_t n = 0; n < sources.size(); ++n) {
       if (n > 0) logLine_ += u", ";
@@ -149,15 +159,12 @@ void TableConverter::LogSources(const std::vector<TextView>& cells, std::int64_t
     }
     output_.AddLogLine(logLine_);
   };
-  logListed(u"Телефоны взяты из колонок: ", phoneSources_, exactPhone);
-  logListed(u"Email взяты из колонок: ", emailSources_, exactEmail);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    const ColumnKind kind = ListedKind(cells[k]);
-    const std::int64_t exact = kind == ColumnKind::Phone ? exactPhone : kind == ColumnKind::Email ? exactEmail : -1;
-    if (exact < 0 || static_cast<std::int64_t>(k) == exact) continue;
+  logListed(u"Телефоны взяты из колонок: ", phoneSources_, phonesListed);
+  logListed(u"Email взяты из колонок: ", emailSources_, emailsListed);
+  for (const auto& [k, phone] : putAside) {
     logLine_.assign(u"Колонка ");
     AppendCellName(logLine_, cells[k], k);
-    logLine_ += kind == ColumnKind::Phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
+    logLine_ += phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
     output_.AddLogLine(logLine_);
   }
 }
@@ -172,7 +179,7 @@ void TableConverter::LayOut(const std::vector<TextView>& cells) {
     if (sources->size() > 1) leftOut_.insert(leftOut_.end(), sources->begin() + 1, sources->end());
   }
   std::sort(leftOut_.begin(), leftOut_.end());
-  cellsLeftOut_ = static_cast<std::int64_t>(valuesOnly_ ? cells.size() - valueColumns_.size() : leftOut_.size());
+  if (valuesOnly_) cellsLeftOut_ = static_cast<std::int64_t>(cells.size() - valueColumns_.size());
 }
 
 void TableConverter::ConvertRow(TextView line) {

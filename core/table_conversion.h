@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "distinct_values.h"
@@ -104,7 +105,8 @@ class TableConverter {
   TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct, bool valuesOnly)
       : output_(output), distinct_(std::move(distinct)), counting_(*distinct_), valuesOnly_(valuesOnly) {}
   void ReadHeader(TextView line);
-  void LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail);
+  void LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+                  const std::vector<std::pair<std::size_t, bool>>& putAside);
   void LayOut(const std::vector<TextView>& cells);
   void ConvertRow(TextView line);
   void CollectPhones(const std::vector<TextView>& cells);
@@ -127,7 +129,7 @@ class TableConverter {
   std::vector<ValueColumn> valueColumns_;  // one or two, in column order
   std::vector<std::size_t> leftOut_;       // the other sources, in column order: no cell of the result
   std::size_t reachNeeded_ = 0;            // the cells a row needs: past every value column
-  std::int64_t cellsLeftOut_ = 0;          // header cells the file does not carry
+  std::int64_t cellsLeftOut_ = 0;          // header cells a file of values alone does not carry
 
   // Per-row working storage, kept between rows only to reuse its memory.
   FieldSplitter cellSplitter_, phoneSplitter_, emailSplitter_;

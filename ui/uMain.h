@@ -70,6 +70,7 @@ class TForm1 : public Form {
 
   LogView log_;
   std::optional<SystemSha256> sha256_;  // opened at the first hashed run
+  DWORD plainTextSequence_ = 0;          // the clipboard's sequence number once a key left it plain text
 };
 
 // The one window of the program, while it runs.

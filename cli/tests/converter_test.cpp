@@ -178,7 +178,7 @@ TEST_F(ConverterTest, EmptyInputOrMissingColumnsExitThreeButStillWriteTheFile) {
   } cases[] = {
       {"", ToUtf8(u"ОШИБКА: Входные данные пусты\n")},
       {"\r\n", ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
-                      u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n")},
+                      u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\nЗаголовки таблицы: \n")},
       {ToUtf8(u"Телефоны клиентов\tадрес\n79000000001\ta@b\n"),
        ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
               u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n"

@@ -129,30 +129,37 @@ TEST_F(WindowTest, ASpreadsheetCopyLosesNoCustomerAndMatchesTheConverter) {
   EXPECT_TRUE(errors_.empty());
 }
 
-// Tables under a CRM's own headers, and a list of phones alone: the window
-// makes the converter's bytes of them, hashed or not, from either button.
-TEST_F(WindowTest, ListedHeadersGiveTheConvertersBytes) {
+// Tables under a CRM's or an address book's own headers, and a list of
+// phones alone: the window makes the converter's file and log of them,
+// hashed or not, from either button.
+TEST_F(WindowTest, ListedHeadersGiveTheConvertersFileAndLog) {
   const Text samples = PathFromEnvironment("AP_TEST_SAMPLES"), results = PathFromEnvironment("AP_TEST_CONVERTER_RESULTS");
   if (samples.empty() || results.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const struct {
     const char16_t* table;
-    const char16_t* expected;
+    const char16_t* expected;  // .csv and .log
     bool hashed;
-  } cases[] = {{u"crm-export.tsv", u"crm-export.expected.csv", false},
-               {u"crm-export.tsv", u"crm-export.sha256.expected.csv", true},
-               {u"phone-list.tsv", u"phone-list.expected.csv", false}};
+  } cases[] = {{u"crm-export.tsv", u"crm-export.expected", false},
+               {u"crm-export.tsv", u"crm-export.sha256.expected", true},
+               {u"address-book.tsv", u"address-book.expected", false},
+               {u"address-book.tsv", u"address-book.sha256.expected", true},
+               {u"phone-list.tsv", u"phone-list.expected", false}};
   for (const auto& c : cases) {
     const Text table = FromUtf8(FileBytes(samples + u"\\" + c.table));
-    const std::string expected = FileBytes(results + u"\\" + c.expected);
-    ASSERT_GT(expected.size(), 100u) << Utf8(c.expected);
+    const Text expected = results + u"\\" + c.expected;
+    const std::string file = FileBytes(expected + u".csv");
+    const StringList log = SplitLines(FromUtf8(FileBytes(expected + u".log")));
+    ASSERT_GT(log.size(), 10u) << Utf8(c.expected);
     SendMessageW(form().CheckBox1, BM_SETCHECK, c.hashed ? BST_CHECKED : BST_UNCHECKED, 0);
     PutTextOnClipboard(table);
     Click(form().Button2);
-    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), file) << Utf8(c.expected);
+    EXPECT_EQ(Log(), WithSaveLines(log, ResultPath(tick_))) << Utf8(c.expected);
     ++tick_;
     SetInput(table);
     Click(form().Button1);
-    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), file) << Utf8(c.expected);
+    EXPECT_EQ(Log(), WithSaveLines(log, ResultPath(tick_))) << Utf8(c.expected);
     ++tick_;
   }
   EXPECT_TRUE(errors_.empty());

@@ -51,6 +51,26 @@ ConversionSummary ProcessTable(const StringList& sourceLines, StringList& result
   return summary;
 }
 
+OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
+  struct Output final : ConversionOutput {
+    ResultWriter writer;
+    ByteBuffer rows, log;
+    void AddRow(TextView row) override { writer.AddRow(row, rows); }
+    void AddRows(const RowBlock& block) override { writer.AddRows(block, rows); }
+    void AddLogLine(TextView line) override {
+      log.AppendUtf8(line);
+      log.Append("\n");
+    }
+  } output;
+  output.writer.hash = settings.hash;
+  ResultWriter::AppendMark(output.rows);
+  TableConverter converter(output, settings.hash != nullptr);
+  LineReader lines(text);
+  for (TextView line; lines.Next(line);) converter.AddLine(line);
+  converter.Finish({.hashed = settings.hash != nullptr, .fileBytes = output.rows.size(), .serviceLimit = settings.serviceFileLimit});
+  return {std::string(output.rows.view()), std::string(output.log.view())};
+}
+
 Text ReadInputAreaText(const StringList& lines) {
   const bool lastEmpty = !lines.empty() && lines.back().empty();
   return JoinLines(lines, lines.size() - (lastEmpty ? 1 : 0));

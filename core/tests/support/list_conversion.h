@@ -37,6 +37,14 @@ StringList LinesOfLog(std::string_view bytes);
 ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
                                const ConversionSettings& settings = {});
 
+// The bytes of the result file and of the log as one converter makes them
+// going through the table line by line, without stretches or threads: what
+// the stretched conversion must give at any stretch size and thread count.
+struct OnePass {
+  std::string rows, log;
+};
+OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings = {});
+
 // The input area's lines as one text, each followed by CR LF; an empty last
 // line (content ending in a line break) is left out.
 Text ReadInputAreaText(const StringList& lines);

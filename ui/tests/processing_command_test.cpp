@@ -2,6 +2,7 @@
 #include <new>
 
 #include "core/scope_exit.h"
+#include "core/text_format.h"
 #include "ui/app_error.h"
 #include "window_test_support.h"
 
@@ -251,6 +252,35 @@ TEST_F(WindowTest, AReadOnlyFolderStopsTheRunWithTheSystemsReason) {
   EXPECT_TRUE(errors_[0].starts_with(u"Cannot create file \"" + ResultPath(tick_) + u"\". ")) << Utf8(errors_[0]);
   EXPECT_EQ(Log(), kTableLog);
   EXPECT_TRUE(opened_.empty());
+  ExpectIdle();
+}
+
+// A disk that fills up during the run ends the file, not the log: the log
+// holds every line and the totals, and the error comes after them.
+TEST_F(WindowTest, AFullDiskKeepsTheWholeLogAndReportsTheWrite) {
+  const Text full = PreparedFolder("AP_TEST_FULL_FOLDER", u".small-disk");
+  if (full.empty()) GTEST_SKIP() << "no small file system was mounted for this run";
+  Text table = u"id\tphone\temail\r\n";
+  for (int row = 1; row <= 6000; ++row) table += Concat(row, u"\t9", 100000000 + row, u"\tclient", row, u"@example.ru\r\n");
+  PutTextOnClipboard(table);
+  Click(form().Button2);
+  StringList log = Log();
+  ASSERT_EQ(log.back(), u"Открываем файл");
+  log.resize(log.size() - 2);  // without the lines about the saved file
+  ASSERT_GT(FileBytes(ResultPath(tick_)).size(), 256u * 1024);  // more than the small disk holds
+
+  folder_ = full;
+  ++tick_;
+  Click(form().Button2);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot write file \"" + full)) << Utf8(errors_[0]);
+  EXPECT_EQ(Log(), log);
+  EXPECT_TRUE(opened_.size() == 1u);
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::wstring(full.begin(), full.end())))) {
+    left += entry.path().filename() != L".small-disk";
+  }
+  EXPECT_EQ(left, 0u);
   ExpectIdle();
 }
 

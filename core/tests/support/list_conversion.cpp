@@ -4,6 +4,7 @@
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
+#include "core/table_rows.h"
 #include "core/text_split.h"
 
 namespace ap::testing {
@@ -49,6 +50,19 @@ ConversionSummary ProcessTable(const StringList& sourceLines, StringList& result
   resultRows = RowsOfFile(rows.text);
   log = LinesOfLog(logBytes.text);
   return summary;
+}
+
+FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding, std::optional<char16_t> delimiter) {
+  FileCells file{DetectTableFormat(bytes, encoding, delimiter), {}};
+  Text text;
+  DecodeBytes(bytes.substr(file.format.tableStart), file.format.encoding, file.format.tableStart, text);
+  RowReader reader(text, file.format.delimiter);
+  FieldSplitter splitter;
+  for (TextView row; reader.Next(row);) {
+    const auto& cells = splitter.SplitRow(row, file.format.delimiter);
+    file.rows.emplace_back(cells.begin(), cells.end());
+  }
+  return file;
 }
 
 Text ReadInputAreaText(const StringList& lines) {

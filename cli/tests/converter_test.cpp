@@ -6,12 +6,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/tests/support/encodings.h"
 #include "core/utf8.h"
 
 namespace ap::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using ap::testing::ToCp1251;
+using ap::testing::ToUtf16;
 
 class StringSink final : public ByteSink {
  public:
@@ -51,22 +54,6 @@ const std::string kLog = ToUtf8(u"Найдена колонка phone: пози�
                                 u"Всего email: 1\n"
                                 u"Уникальных телефонов: 2, уникальных email: 1\n"
                                 u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100\n");
-
-std::string Utf16Le(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) bytes += static_cast<char>(c & 0xFF), bytes += static_cast<char>(c >> 8);
-  return bytes;
-}
-
-std::string Cp1251(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    if (c < 0x80) bytes += static_cast<char>(c);
-    else if (c >= 0x0410 && c <= 0x044F) bytes += static_cast<char>(0xC0 + (c - 0x0410));
-    else ADD_FAILURE() << "no cp1251 byte for U+" << std::hex << static_cast<int>(c);
-  }
-  return bytes;
-}
 
 class ConverterTest : public ::testing::Test {
  protected:
@@ -129,12 +116,6 @@ TEST_F(ConverterTest, KeepsTheColumnsInTheirOrderWhenEmailComesBeforePhone) {
                                               u"\"\",\"Борис\",\"79000000003\",\"Казань\"\r\n"));
 }
 
-std::string Utf16Be(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) bytes += static_cast<char>(c >> 8), bytes += static_cast<char>(c & 0xFF);
-  return bytes;
-}
-
 // kTable with another delimiter, its cells quoted where they must be.
 Text AsCsv(char16_t delimiter) {
   Text csv;
@@ -152,14 +133,14 @@ TEST_F(ConverterTest, ReadsEveryEncodingAndDelimiterToTheSameResult) {
   } cases[] = {
       {ToUtf8(kTable), {}, u"UTF-8, разделитель: табуляция"},
       {kBom + ToUtf8(kTable), {}, u"UTF-8, разделитель: табуляция"},
-      {"\xFF\xFE" + Utf16Le(kTable), {}, u"UTF-16, разделитель: табуляция"},
-      {"\xFE\xFF" + Utf16Be(kTable), {}, u"UTF-16, разделитель: табуляция"},
-      {"\xFF\xFE" + Utf16Le(kTable), {"--encoding", "cp1251"}, u"UTF-16, разделитель: табуляция"},  // the mark wins
-      {Utf16Le(kTable), {"--encoding", "utf-16"}, u"UTF-16, разделитель: табуляция"},
-      {Cp1251(kTable), {"--encoding=cp1251"}, u"Windows-1251, разделитель: табуляция"},
-      {Cp1251(kTable), {"--encoding", "windows-1251"}, u"Windows-1251, разделитель: табуляция"},
-      {Cp1251(kTable), {}, u"Windows-1251, разделитель: табуляция"},
-      {Cp1251(AsCsv(u';')), {}, u"Windows-1251, разделитель: точка с запятой"},
+      {"\xFF\xFE" + ToUtf16(kTable), {}, u"UTF-16, разделитель: табуляция"},
+      {"\xFE\xFF" + ToUtf16(kTable, /*bigEndian=*/true), {}, u"UTF-16, разделитель: табуляция"},
+      {"\xFF\xFE" + ToUtf16(kTable), {"--encoding", "cp1251"}, u"UTF-16, разделитель: табуляция"},  // the mark wins
+      {ToUtf16(kTable), {"--encoding", "utf-16"}, u"UTF-16, разделитель: табуляция"},
+      {ToCp1251(kTable), {"--encoding=cp1251"}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(kTable), {"--encoding", "windows-1251"}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(kTable), {}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(AsCsv(u';')), {}, u"Windows-1251, разделитель: точка с запятой"},
       {ToUtf8(AsCsv(u',')), {}, u"UTF-8, разделитель: запятая"},
       {ToUtf8(u"sep=;\r\n" + AsCsv(u';')), {}, u"UTF-8, разделитель: точка с запятой"},
       {ToUtf8(AsCsv(u';')), {"--delimiter", "semicolon"}, u"UTF-8, разделитель: точка с запятой"},
@@ -176,7 +157,7 @@ TEST_F(ConverterTest, ReadsEveryEncodingAndDelimiterToTheSameResult) {
     EXPECT_EQ(console.err.text, "Файл: " + input + " (кодировка " + ToUtf8(c.read) + ")\n" + kLog);
   }
   // Standard input is read the same way, and the log does not name it.
-  console_.input = Cp1251(AsCsv(u';'));
+  console_.input = ToCp1251(AsCsv(u';'));
   EXPECT_EQ(Run({}), kConverted);
   EXPECT_EQ(console_.out.text, kResult);
   EXPECT_EQ(console_.err.text, kLog);

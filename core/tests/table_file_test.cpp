@@ -201,67 +201,59 @@ TEST(DetectTableFormat, TakesTheDelimiterUnderWhichTheHeaderHoldsBothKinds) {
 
 // Bytes above 0x7F in valid UTF-8 sequences / all bytes above 0x7F: at 90 %
 // and over (short of 100 %) the file is damaged UTF-8, below it Windows-1251.
-TEST(DetectTableFormat, TellsTheEncodingByTheBytes) {
+// Damaged text is refused, naming the bad byte's offset and line.
+TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
+  struct Damage {
+    std::uint64_t offset, line;
+  };
   const std::string eighteen = ToUtf8(u"Телефоны;ё");  // 18 bytes of letters in UTF-8
   const struct {
     std::string bytes;
     std::optional<Encoding> forced;
     Encoding encoding;
-    std::size_t markSize;
+    std::size_t markSize = 0;
+    std::optional<Damage> damage = std::nullopt;
   } cases[] = {
-      {"", std::nullopt, Encoding::Utf8, 0},
-      {ToUtf8(u"Телефон;email"), std::nullopt, Encoding::Utf8, 0},
-      {ToCp1251(u"Телефон;email"), std::nullopt, Encoding::Cp1251, 0},
-      {eighteen + "\xE9\xE0\xEB", std::nullopt, Encoding::Cp1251, 0},  // 18 of 21: under 90 %
-      {ToUtf8(u"Телефон;email"), Encoding::Cp1251, Encoding::Cp1251, 0},
-      {ToUtf16(u"phone;email"), std::nullopt, Encoding::Utf16Le, 0},
-      {ToUtf16(u"phone;email", true), std::nullopt, Encoding::Utf16Be, 0},
-      {ToUtf16(u"Телефон;email"), std::nullopt, Encoding::Utf8, 0},  // no NUL at every other byte: read in bytes
-      {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf8, 0},
-      {ToUtf16(Text(500, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le, 0},  // past the first 1,000 bytes
-      {ToUtf16(u"phone"), Encoding::Utf8, Encoding::Utf8, 0},  // an encoding named wins over the NULs
+      {"", std::nullopt, Encoding::Utf8},
+      {ToUtf8(u"Телефон;email"), std::nullopt, Encoding::Utf8},
+      {ToCp1251(u"Телефон;email"), std::nullopt, Encoding::Cp1251},
+      {eighteen + "\xE9\xE0\xEB", std::nullopt, Encoding::Cp1251},  // 18 of 21: under 90 %
+      {ToUtf8(u"Телефон;email"), Encoding::Cp1251, Encoding::Cp1251},
+      {ToUtf16(u"phone;email"), std::nullopt, Encoding::Utf16Le},
+      {ToUtf16(u"phone;email", true), std::nullopt, Encoding::Utf16Be},
+      {ToUtf16(u"Телефон;email"), std::nullopt, Encoding::Utf8},  // no NUL at every other byte: read in bytes
+      {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf8},
+      {ToUtf16(Text(500, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},  // past the first 1,000 bytes
+      {ToUtf16(u"phone"), Encoding::Utf8, Encoding::Utf8},  // an encoding named wins over the NULs
       {kUtf8Mark + ToUtf8(u"ы"), Encoding::Cp1251, Encoding::Utf8, 3},  // a mark wins over an encoding named
       {"\xFF\xFE" + ToUtf16(u"ы"), std::nullopt, Encoding::Utf16Le, 2},
       {"\xFE\xFF" + ToUtf16(u"ы", true), Encoding::Utf8, Encoding::Utf16Be, 2},
-      {"PKG;phone;email", std::nullopt, Encoding::Utf8, 0},
-  };
-  for (const auto& c : cases) {
-    const TableFormat format = DetectTableFormat(c.bytes, c.forced);
-    EXPECT_EQ(format.encoding, c.encoding) << c.bytes;
-    EXPECT_EQ(format.markSize, c.markSize) << c.bytes;
-    EXPECT_EQ(format.tableStart, c.markSize) << c.bytes;
-  }
-}
+      {"PKG;phone;email", std::nullopt, Encoding::Utf8},
 
-TEST(DetectTableFormat, RefusesDamagedTextNamingTheBadBytesOffsetAndLine) {
-  const std::string eighteen = ToUtf8(u"Телефоны;ё");  // 18 bytes of letters in UTF-8
-  const struct {
-    std::string bytes;
-    std::optional<Encoding> forced;
-    Encoding encoding;
-    std::uint64_t offset, line;
-  } cases[] = {
-      {eighteen + "\r\n\xE9\xE0", std::nullopt, Encoding::Utf8, 22, 2},  // 18 of 20 bytes: 90 %
-      {ToUtf8(u"a\r\nb\rc\n\nЁжики") + "\xD0", std::nullopt, Encoding::Utf8, 18, 5},
-      {ToUtf8(u"Ёжики\n") + "\xD0\x41", std::nullopt, Encoding::Utf8, 12, 2},  // a lead byte without its continuation
-      {kUtf8Mark + ToCp1251(u"Телефон"), std::nullopt, Encoding::Utf8, 4, 1},  // the mark decides
-      {ToCp1251(u"phone\nТелефон"), Encoding::Utf8, Encoding::Utf8, 7, 2},   // as does the encoding named
-      {"\xFF\xFE" + ToUtf16(u"a\nb") + "c", std::nullopt, Encoding::Utf16Le, 8, 2},
-      {ToUtf16(u"ab") + "c", Encoding::Utf16Le, Encoding::Utf16Le, 4, 1},
+      {eighteen + "\r\n\xE9\xE0", std::nullopt, Encoding::Utf8, 0, Damage{22, 2}},  // 18 of 20 bytes: 90 %
+      {ToUtf8(u"a\r\nb\rc\n\nЁжики") + "\xD0", std::nullopt, Encoding::Utf8, 0, Damage{18, 5}},
+      {ToUtf8(u"Ёжики\n") + "\xD0\x41", std::nullopt, Encoding::Utf8, 0, Damage{12, 2}},  // a lead byte alone
+      {kUtf8Mark + ToCp1251(u"Телефон"), std::nullopt, Encoding::Utf8, 3, Damage{4, 1}},  // the mark decides
+      {ToCp1251(u"phone\nТелефон"), Encoding::Utf8, Encoding::Utf8, 0, Damage{7, 2}},   // as does the encoding named
+      {"\xFF\xFE" + ToUtf16(u"a\nb") + "c", std::nullopt, Encoding::Utf16Le, 2, Damage{8, 2}},
+      {ToUtf16(u"ab") + "c", Encoding::Utf16Le, Encoding::Utf16Le, 0, Damage{4, 1}},
   };
   for (const auto& c : cases) {
     try {
-      DetectTableFormat(c.bytes, c.forced);
-      ADD_FAILURE() << "read: " << c.bytes;
+      const TableFormat format = DetectTableFormat(c.bytes, c.forced);
+      EXPECT_FALSE(c.damage) << "read: " << c.bytes;
+      EXPECT_EQ(format.encoding, c.encoding) << c.bytes;
+      EXPECT_EQ(format.markSize, c.markSize) << c.bytes;
+      EXPECT_EQ(format.tableStart, c.markSize) << c.bytes;
     } catch (const TableFileError& e) {
+      ASSERT_TRUE(c.damage) << e.what();
       EXPECT_EQ(e.reason(), TableFileError::Reason::DamagedText);
       EXPECT_EQ(e.encoding(), c.encoding) << c.bytes;
-      EXPECT_EQ(e.offset(), c.offset) << c.bytes;
-      EXPECT_EQ(e.line(), c.line) << c.bytes;
-      EXPECT_NE(std::string(e.what()).find("at byte offset " + std::to_string(c.offset) + " (line " +
-                                           std::to_string(c.line) + "): "),
-                std::string::npos)
-          << e.what();
+      EXPECT_EQ(e.offset(), c.damage->offset) << c.bytes;
+      EXPECT_EQ(e.line(), c.damage->line) << c.bytes;
+      const std::string at = "at byte offset " + std::to_string(c.damage->offset) + " (line " +
+                             std::to_string(c.damage->line) + "): ";
+      EXPECT_NE(std::string(e.what()).find(at), std::string::npos) << e.what();
     }
   }
 }

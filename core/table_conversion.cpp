@@ -15,8 +15,9 @@ constexpr char16_t kAt = u'@';
 constexpr std::size_t kHeadersNamed = 20;
 
 // The source cells of one kind as one text: each trimmed, ";" and line
-// breaks read as ",", `convert` applied; `ends` marks where each ends, so that each is split on
-// its own. A source that the row does not reach adds nothing.
+// breaks read as ",", `convert` applied; `ends` marks where each ends, so
+// that each is split on its own. A source that the row does not reach adds
+// nothing.
 template <typename Convert>
 void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size_t>& sources, Text& joined,
                  std::vector<std::size_t>& ends, Convert convert) {

@@ -14,9 +14,10 @@ constexpr char16_t kAt = u'@';
 // How many header cells the log names when it finds no phone and no e-mail column.
 constexpr std::size_t kHeadersNamed = 20;
 
-// The source cells of one kind as one text: each trimmed, ";" read as ",",
-// `convert` applied; `ends` marks where each ends, so that each is split on
-// its own. A source that the row does not reach adds nothing.
+// The source cells of one kind as one text: each trimmed, ";" and line
+// breaks read as ",", `convert` applied; `ends` marks where each ends, so
+// that each is split on its own. A source that the row does not reach adds
+// nothing.
 template <typename Convert>
 void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size_t>& sources, Text& joined,
                  std::vector<std::size_t>& ends, Convert convert) {
@@ -28,7 +29,7 @@ void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size
     const std::size_t at = joined.size();
     joined.resize(at + cell.size());
     std::transform(cell.begin(), cell.end(), joined.begin() + static_cast<std::ptrdiff_t>(at),
-                   [&convert](char16_t c) { return c == kSemicolon ? kComma : convert(c); });
+                   [&convert](char16_t c) { return c == kSemicolon || c == kLf ? kComma : convert(c); });
     ends.push_back(joined.size());
   }
 }
@@ -70,20 +71,45 @@ void TableConverter::Log(const Pieces&... pieces) {
   output_.AddLogLine(logLine_);
 }
 
-void TableConverter::AddLine(TextView line) {
+void TableConverter::AddLine(TextView row) {
   if (lineCount_ == 0) {
-    ReadHeader(line);
+    ReadHeader(row);
   } else if (summary_.columnsFound) {
-    ConvertRow(line);
+    ConvertRow(row);
   }
   ++lineCount_;
+}
+
+// The row's cells, each line break in them written as one blank so that
+// every result row and log line stays one line; with `keepSources` the phone
+// and e-mail sources keep theirs, which separate their values.
+const std::vector<TextView>& TableConverter::SplitCells(TextView row, bool keepSources) {
+  const auto& cells = cellSplitter_.SplitRow(row, delimiter_);
+  if (!cellSplitter_.lineBreaks()) return cells;
+  const auto isSource = [this](std::size_t k) {
+    return std::find(phoneSources_.begin(), phoneSources_.end(), k) != phoneSources_.end() ||
+           std::find(emailSources_.begin(), emailSources_.end(), k) != emailSources_.end();
+  };
+  blanked_.clear();
+  blanked_.reserve(row.size());  // never more than the row: the views into it stay valid
+  blankedCells_.clear();
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if ((keepSources && isSource(k)) || cells[k].find(kLf) == TextView::npos) {
+      blankedCells_.push_back(cells[k]);
+      continue;
+    }
+    const std::size_t at = blanked_.size();
+    for (const char16_t c : cells[k]) blanked_.push_back(c == kLf ? u' ' : c);
+    blankedCells_.emplace_back(blanked_.data() + at, cells[k].size());
+  }
+  return blankedCells_;
 }
 
 // The exact names come first, kind by kind: the rightmost cell named "phone"
 // is the phone column and the only one. A kind without an exact name takes
 // every cell its list names, left to right.
 void TableConverter::ReadHeader(TextView line) {
-  const auto& cells = cellSplitter_.Split(line, kTab);
+  const auto& cells = SplitCells(line, /*keepSources=*/false);
   std::int64_t exactPhone = -1, exactEmail = -1;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (IsExactHeader(cells[k], u"phone")) {
@@ -184,7 +210,7 @@ void TableConverter::LayOut(const std::vector<TextView>& cells) {
 
 void TableConverter::ConvertRow(TextView line) {
   const std::int64_t rowNumber = lineCount_;
-  const auto& cells = cellSplitter_.Split(line, kTab);
+  const auto& cells = SplitCells(line, /*keepSources=*/true);
   if (cells.size() < reachNeeded_) {
     ++summary_.skippedRows;
     Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
@@ -333,7 +359,7 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
 }
 
 TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const {
-  TableConverter part(output, distinct_, valuesOnly_);
+  TableConverter part(output, distinct_, valuesOnly_, delimiter_);
   part.lineCount_ = linesBefore;
   part.summary_.columnsFound = summary_.columnsFound;
   part.phoneSources_ = phoneSources_;

@@ -11,9 +11,11 @@
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
+#include "core/table_file.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
 #include "core/utf8.h"
+#include "support/encodings.h"
 #include "support/list_conversion.h"
 
 namespace ap {
@@ -25,6 +27,8 @@ using testing::StringSink;
 using NoSpaceLeft = StringSink::NoSpaceLeft;
 using testing::LinesOfLog;
 using testing::RowsOfFile;
+using testing::ToCp1251;
+using testing::ToUtf16;
 
 // Rows of every kind the log tells apart, with every line break, so that each
 // stretch boundary falls somewhere different.
@@ -269,44 +273,67 @@ TEST(ConvertTable, AStopEndsTheRunWithWhatWasWrittenSoFar) {
   }
 }
 
-// The table in Windows-1251: its letters are Latin and Cyrillic only.
-std::string ToCp1251(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-    } else if (c >= u'А' && c <= u'я') {
-      bytes += static_cast<char>(0xC0 + (c - u'А'));
-    } else {
-      throw std::logic_error("not in the test's cp1251 alphabet");
+// The table as a ";" or "," file: its cells quoted where they must be, the
+// values of its phone and e-mail cells one a line, with every kind of line
+// break, which makes the same values.
+Text AsCsv(TextView table, char16_t delimiter) {
+  const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
+  std::size_t next = 0;
+  const auto lineBreak = [&] { return breaks[next++ % 3]; };
+  Text csv;
+  std::vector<bool> sources;
+  for (const Text& line : SplitLines(table)) {
+    const StringList cells = SplitFields(line, kTab);
+    const bool header = sources.empty();
+    for (const Text& cell : cells) {
+      if (header) sources.push_back(cell == u"phone" || cell == u"email");
     }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (k > 0) csv += delimiter;
+      Text cell;
+      for (const char16_t c : cells[k]) {
+        if (!header && k < sources.size() && sources[k] && (c == u',' || c == u';')) {
+          cell += lineBreak();
+        } else {
+          cell += c;
+        }
+      }
+      if (cell.find_first_of(Text{delimiter, kQuote, kCr, kLf}) != Text::npos) {
+        AppendQuotedField(csv, cell);
+      } else {
+        csv += cell;
+      }
+    }
+    csv += lineBreak();
   }
-  return bytes;
+  return csv;
 }
 
-// An input in a byte encoding is cut into stretches before it is decoded:
-// every stretch size and thread count gives the bytes of the decoded text
-// converted in one pass.
-TEST(ConvertTable, ByteInputsGiveTheBytesOfTheirTextAtAnyStretchSizeAndThreadCount) {
+// An input in a byte encoding is cut into stretches before it is decoded,
+// and a ";" or "," file only between records: every stretch size and thread
+// count gives the bytes of the tab-separated text converted in one pass.
+TEST(ConvertTable, FilesGiveTheBytesOfTheirTableAtAnyStretchSizeAndThreadCount) {
   const Text table = WithLargeProducts(MixedTable(400));
   const Expected expected = OneConverter(table);
+  const Text semicolons = AsCsv(table, u';'), commas = AsCsv(table, u',');
+  ASSERT_NE(semicolons.find(u"\"9000000003\r\n9000000004\n9000000005\""), Text::npos);
   const struct {
-    Encoding encoding;
+    const char* what;
     std::string bytes;
-  } inputs[] = {{Encoding::Utf8, ToUtf8(table)}, {Encoding::Cp1251, ToCp1251(table)}};
-  for (const auto& input : inputs) {
-    ASSERT_EQ(DecodeInput(input.bytes, input.encoding), table);
-    const DecodeStretch decode = [&input](std::string_view stretch, std::size_t offset, Text& buffer) {
-      DecodeBytes(stretch, input.encoding, offset, buffer);
-      return TextView(buffer);
-    };
-    // Stretches of 7 bytes are one line each.
+  } files[] = {{"UTF-8, tabs", ToUtf8(table)},
+               {"cp1251, tabs", ToCp1251(table)},
+               {"cp1251, semicolons", ToCp1251(semicolons)},
+               {"UTF-8, commas", ToUtf8(commas)},
+               {"UTF-16, semicolons", "\xFF\xFE" + ToUtf16(semicolons)}};
+  for (const auto& file : files) {
+    const TableFormat format = DetectTableFormat(file.bytes);
+    // Stretches of 7 units are one row each.
     for (const std::size_t stretch : {std::size_t{7}, std::size_t{1000}, std::size_t{1} << 20}) {
       for (const unsigned threads : {1u, 2u, 4u}) {
         StringSink rows, log;
-        ConvertTable(input.bytes, decode, rows, log, {.stretchUnits = stretch, .threads = threads, .heldBytes = 8192});
-        EXPECT_TRUE(rows.text == expected.rows) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
-        EXPECT_TRUE(log.text == expected.log) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
+        ConvertTableFile(file.bytes, format, rows, log, {.stretchUnits = stretch, .threads = threads, .heldBytes = 8192});
+        EXPECT_TRUE(rows.text == expected.rows) << file.what << ", stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == expected.log) << file.what << ", stretch " << stretch << ", threads " << threads;
       }
     }
   }

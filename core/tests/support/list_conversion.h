@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/byte_sink.h"
 #include "core/parallel_conversion.h"
+#include "core/table_file.h"
 #include "core/text.h"
 
 namespace ap::testing {
@@ -44,6 +47,15 @@ struct OnePass {
   std::string rows, log;
 };
 OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings = {});
+
+// The cells of every row of a file's table, read as the conversion reads
+// them, in the format DetectTableFormat tells (it throws what that throws).
+struct FileCells {
+  TableFormat format;
+  std::vector<StringList> rows;
+};
+FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
+                        std::optional<char16_t> delimiter = std::nullopt);
 
 // The input area's lines as one text, each followed by CR LF; an empty last
 // line (content ending in a line break) is left out.

@@ -51,15 +51,18 @@ class Units {
   int high_;  // which byte of a pair is the high one
 };
 
+// UTF-16 without a mark: the NULs of the first bytes, which the high bytes of
+// ASCII characters make, all stand at one side of the pairs (odd positions:
+// little-endian). Letters of other scripts (Cyrillic is 0x04xx) leave gaps,
+// so a quarter of that side is enough; text in a byte encoding has no NUL.
 std::optional<Encoding> Utf16ByNuls(std::string_view bytes) {
   const std::size_t probe = std::min(bytes.size(), kNulProbe);
-  if (probe < 2) return std::nullopt;
-  bool nulsOdd = true, nulsEven = true;
-  for (std::size_t i = 0; i < probe; ++i) {
-    if (bytes[i] != 0) (i % 2 == 1 ? nulsOdd : nulsEven) = false;
-  }
-  if (nulsOdd) return Encoding::Utf16Le;
-  if (nulsEven) return Encoding::Utf16Be;
+  std::size_t nuls[2] = {0, 0};  // at even, at odd positions
+  for (std::size_t i = 0; i < probe; ++i) nuls[i % 2] += bytes[i] == 0;
+  const std::size_t pairs = probe / 2;
+  if (pairs == 0) return std::nullopt;
+  if (nuls[0] == 0 && nuls[1] * 4 >= pairs) return Encoding::Utf16Le;
+  if (nuls[1] == 0 && nuls[0] * 4 >= pairs) return Encoding::Utf16Be;
   return std::nullopt;
 }
 

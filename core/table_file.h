@@ -50,8 +50,9 @@ class TableFileError : public std::runtime_error {
 };
 
 // What the file's bytes are. The encoding: a byte order mark decides; else
-// `encoding` when given; else UTF-16 when the first 1,000 bytes hold a NUL
-// at every other position (LE or BE by which); else UTF-8 when the whole
+// `encoding` when given; else UTF-16 when the NULs of the first 1,000 bytes
+// all stand at every other position, on at least a quarter of them (LE or
+// BE by which); else UTF-8 when the whole
 // file is valid UTF-8; else, when at least 90 % of the bytes above 0x7F are
 // in valid UTF-8 sequences, the file is damaged UTF-8; else Windows-1251.
 // The delimiter: a first line "sep=;", "sep=," or "sep=" and a tab names it

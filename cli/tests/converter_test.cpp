@@ -137,6 +137,7 @@ TEST_F(ConverterTest, ReadsEveryEncodingAndDelimiterToTheSameResult) {
       {"\xFE\xFF" + ToUtf16(kTable, /*bigEndian=*/true), {}, u"UTF-16, разделитель: табуляция"},
       {"\xFF\xFE" + ToUtf16(kTable), {"--encoding", "cp1251"}, u"UTF-16, разделитель: табуляция"},  // the mark wins
       {ToUtf16(kTable), {"--encoding", "utf-16"}, u"UTF-16, разделитель: табуляция"},
+      {ToUtf16(kTable), {}, u"UTF-16, разделитель: табуляция"},  // no mark: told by its NULs
       {ToCp1251(kTable), {"--encoding=cp1251"}, u"Windows-1251, разделитель: табуляция"},
       {ToCp1251(kTable), {"--encoding", "windows-1251"}, u"Windows-1251, разделитель: табуляция"},
       {ToCp1251(kTable), {}, u"Windows-1251, разделитель: табуляция"},

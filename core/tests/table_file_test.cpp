@@ -221,8 +221,13 @@ TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
       {ToUtf8(u"Телефон;email"), Encoding::Cp1251, Encoding::Cp1251},
       {ToUtf16(u"phone;email"), std::nullopt, Encoding::Utf16Le},
       {ToUtf16(u"phone;email", true), std::nullopt, Encoding::Utf16Be},
-      {ToUtf16(u"Телефон;email"), std::nullopt, Encoding::Utf8},  // no NUL at every other byte: read in bytes
-      {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf8},
+      // Cyrillic letters leave no NUL; the ASCII ones beside them do, all on one side.
+      {ToUtf16(u"Телефон;email"), std::nullopt, Encoding::Utf16Le},
+      {ToUtf16(u"Телефон;email", true), std::nullopt, Encoding::Utf16Be},
+      {ToUtf16(u"ИНН;Телефон;Эл. почта\r\n"), std::nullopt, Encoding::Utf16Le},  // a quarter of the pairs
+      {ToUtf16(u"ИНН;Телефон;Электронная почта"), std::nullopt, Encoding::Utf8},  // under a quarter: bytes
+      {"phone;email\0\r\n", std::nullopt, Encoding::Utf8},  // a stray NUL in bytes
+      {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},
       {ToUtf16(Text(500, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},  // past the first 1,000 bytes
       {ToUtf16(u"phone"), Encoding::Utf8, Encoding::Utf8},  // an encoding named wins over the NULs
       {kUtf8Mark + ToUtf8(u"ы"), Encoding::Cp1251, Encoding::Utf8, 3},  // a mark wins over an encoding named

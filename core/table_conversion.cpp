@@ -9,7 +9,6 @@ namespace ap {
 
 namespace {
 
-constexpr char16_t kSemicolon = u';';
 constexpr char16_t kAt = u'@';
 // How many header cells the log names when it finds no phone and no e-mail column.
 constexpr std::size_t kHeadersNamed = 20;

@@ -17,7 +17,6 @@ constexpr std::array<std::string_view, 4> kSpreadsheetSignatures = {
     "PK\x03\x04", "PK\x05\x06", "PK\x07\x08", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
 // How many bytes tell UTF-16 without a mark.
 constexpr std::size_t kNulProbe = 1000;
-constexpr char16_t kSemicolon = u';';
 constexpr std::array<char16_t, 3> kDelimiters = {kTab, kSemicolon, kComma};
 
 // The code units of a file after its mark: its bytes, or pairs of bytes in
@@ -164,12 +163,14 @@ TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> en
   Text line;
   DecodeBytes(body.substr(0, lineEnd * units.width()), format.encoding, format.markSize, line);
   format.tableStart = format.markSize;
-  if (line.size() == 5 && line.starts_with(u"sep=") && std::find(kDelimiters.begin(), kDelimiters.end(), line[4]) != kDelimiters.end()) {
-    format.delimiter = delimiter.value_or(line[4]);
-    format.tableStart += units.SkipLineBreak(lineEnd) * units.width();
+  const TextView text = BeforeFirstNul(line);
+  if (text.size() == 5 && text.starts_with(u"sep=") && std::find(kDelimiters.begin(), kDelimiters.end(), text[4]) != kDelimiters.end()) {
+    format.delimiter = delimiter.value_or(text[4]);
+    // A NUL ends the text: when one follows the "sep=" line, nothing is left of the table.
+    format.tableStart = text.size() < line.size() ? bytes.size() : format.tableStart + units.SkipLineBreak(lineEnd) * units.width();
     return format;
   }
-  format.delimiter = delimiter ? *delimiter : DelimiterOfHeader(BeforeFirstNul(line));
+  format.delimiter = delimiter ? *delimiter : DelimiterOfHeader(text);
   return format;
 }
 

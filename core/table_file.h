@@ -55,8 +55,9 @@ class TableFileError : public std::runtime_error {
 // BE by which); else UTF-8 when the whole
 // file is valid UTF-8; else, when at least 90 % of the bytes above 0x7F are
 // in valid UTF-8 sequences, the file is damaged UTF-8; else Windows-1251.
-// The delimiter: a first line "sep=;", "sep=," or "sep=" and a tab names it
-// (and is no part of the table); else `delimiter` when given; else the one
+// The delimiter: `delimiter` when given; else a first line "sep=;", "sep=,"
+// or "sep=" and a tab names it (such a line is no part of the table, even
+// when `delimiter` is given); else the one
 // of tab, ';' and ',' under which the table's first line holds a phone and
 // an e-mail column, or failing that the one that cuts it into the most
 // cells (the most cells among several, tab, then ';', then ',' on a tie).

@@ -88,13 +88,8 @@ void CellsComeBack(const std::uint8_t* data, std::size_t size) {
   for (const StringList& row : rows) {
     for (std::size_t k = 0; k < row.size(); ++k) {
       if (k > 0) file += delimiter;
-      const bool must = row[k].find_first_of(Text{delimiter, kQuote, kCr, kLf}) != Text::npos ||
-                        (row.size() == 1 && row[k].empty());  // else an empty line: a row of no cells
-      if (must || quoteAll) {
-        AppendQuotedField(file, row[k]);
-      } else {
-        file += row[k];
-      }
+      // A row of one empty cell is quoted: unquoted, it is an empty line, a row of no cells.
+      testing::AppendCsvCell(file, row[k], delimiter, quoteAll || (row.size() == 1 && row[k].empty()));
     }
     file += lineBreak;
   }

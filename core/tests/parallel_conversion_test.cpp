@@ -298,11 +298,7 @@ Text AsCsv(TextView table, char16_t delimiter) {
           cell += c;
         }
       }
-      if (cell.find_first_of(Text{delimiter, kQuote, kCr, kLf}) != Text::npos) {
-        AppendQuotedField(csv, cell);
-      } else {
-        csv += cell;
-      }
+      testing::AppendCsvCell(csv, cell, delimiter);
     }
     csv += lineBreak();
   }

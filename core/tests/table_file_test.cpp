@@ -165,6 +165,7 @@ TEST(ReadFileCells, ASepLineNamesTheDelimiterAndIsNoPartOfTheTable) {
       {"sep= and a tab", u"sep={TAB}{LF}a;b{TAB}c", {{u"a;b", u"c"}}},
       {"sep=; with a mark", u"\uFEFFsep=;{CR}a,b;c", {{u"a,b", u"c"}}},
       {"sep=; alone", u"sep=;", {}},
+      {"a NUL after the sep= line ends the text", u"sep=;{NUL}phone;email{LF}1;a@b", {}},
       {"not exactly a sep= line", u"sep=; {LF}a;b", {{u"sep=", u" "}, {u"a", u"b"}}},
       {"another character", u"sep=|{LF}a|b", {{u"sep=|"}, {u"a|b"}}},
   };
@@ -226,7 +227,7 @@ TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
       {ToUtf16(u"Телефон;email", true), std::nullopt, Encoding::Utf16Be},
       {ToUtf16(u"ИНН;Телефон;Эл. почта\r\n"), std::nullopt, Encoding::Utf16Le},  // a quarter of the pairs
       {ToUtf16(u"ИНН;Телефон;Электронная почта"), std::nullopt, Encoding::Utf8},  // under a quarter: bytes
-      {"phone;email\0\r\n", std::nullopt, Encoding::Utf8},  // a stray NUL in bytes
+      {std::string("phone;email\0\r\n", 14), std::nullopt, Encoding::Utf8},  // a stray NUL in bytes
       {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},
       {ToUtf16(Text(500, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},  // past the first 1,000 bytes
       {ToUtf16(u"phone"), Encoding::Utf8, Encoding::Utf8},  // an encoding named wins over the NULs

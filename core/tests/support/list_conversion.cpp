@@ -85,6 +85,14 @@ FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding
   return file;
 }
 
+void AppendCsvCell(Text& file, TextView cell, char16_t delimiter, bool always) {
+  if (always || cell.find_first_of(Text{delimiter, kQuote, kCr, kLf}) != TextView::npos) {
+    AppendQuotedField(file, cell);
+  } else {
+    file += cell;
+  }
+}
+
 Text ReadInputAreaText(const StringList& lines) {
   const bool lastEmpty = !lines.empty() && lines.back().empty();
   return JoinLines(lines, lines.size() - (lastEmpty ? 1 : 0));

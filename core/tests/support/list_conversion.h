@@ -57,6 +57,10 @@ struct FileCells {
 FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
                         std::optional<char16_t> delimiter = std::nullopt);
 
+// Writes a cell of a ';' or ',' file: quoted (quotes doubled) when it holds
+// the delimiter, a quote or a line break, or when `always`; else as it is.
+void AppendCsvCell(Text& file, TextView cell, char16_t delimiter, bool always = false);
+
 // The input area's lines as one text, each followed by CR LF; an empty last
 // line (content ending in a line break) is left out.
 Text ReadInputAreaText(const StringList& lines);

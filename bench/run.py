@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times AudiencePrep's converter against Miller, pandas and the copy limit.
 
-    bench/run.py [--runs N] [--sizes 10000,100000,1000000]
+    bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files]
 
 Generates deterministic tables (bench/generate.py, fixed seed) under
 build/bench/, then runs each tool once to warm up and N more times (default 5)
@@ -10,7 +10,10 @@ and output MB, the median wall time and the peak memory of each tool, our
 speed in MB of input per second, and the ratios; then the growth from 100k to
 1M rows, and the largest table once more with --hash sha256 (each digest
 checked against Python's hashlib); then the same rows under a CRM's own
-headers, three phone and two e-mail columns, against one column of each.
+headers, three phone and two e-mail columns, against one column of each;
+then the largest table as a ";"-separated Windows-1251 CSV file with quoted
+fields, as Excel on Russian Windows saves it, against the same table as UTF-8
+tab-separated text (--files: this comparison alone, without Miller and pandas).
 Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
 import argparse
@@ -54,14 +57,59 @@ def measure(command, output, runs):
     return statistics.median(w for w, _ in results), max(m for _, m in results)
 
 
+def table_of(rows):
+    table = os.path.join(WORK, f"table-{rows}.tsv")
+    if not os.path.exists(table):
+        subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table], check=True)
+    return table
+
+
+def unquoted(cell):
+    """A cell as the clipboard rule reads it: enclosing quotes dropped where the closing quote ends it."""
+    if len(cell) >= 2 and cell[0] == '"' and cell[-1] == '"' and '"' not in cell[1:-1].replace('""', ""):
+        return cell[1:-1].replace('""', '"')
+    return cell
+
+
+def write_semicolon_cp1251(tsv, csv):
+    """The tab-separated table as Excel on Russian Windows saves a CSV file: ";" between the cells,
+    Windows-1251, a cell in quotes (its quotes doubled) where it holds ";" or a quote."""
+    def field(cell):
+        return '"' + cell.replace('"', '""') + '"' if ";" in cell or '"' in cell else cell
+    with open(tsv, encoding="utf-8", newline="") as src, open(csv, "w", encoding="cp1251", newline="") as dst:
+        for line in src:
+            dst.write(";".join(field(unquoted(cell)) for cell in line.rstrip("\r\n").split("\t")) + "\r\n")
+
+
+def compare_files(rows, runs):
+    """The table as a ";" Windows-1251 CSV file against the same table as UTF-8 tab-separated text."""
+    tsv = table_of(rows)
+    csv = os.path.join(WORK, f"table-{rows}-semicolon-cp1251.csv")
+    if not os.path.exists(csv):
+        write_semicolon_cp1251(tsv, csv)
+    results = {}
+    for name, table in (("tsv", tsv), ("csv", csv)):
+        results[name] = measure([OURS, table], os.path.join(WORK, f"ours-{name}-{rows}.csv"), runs)
+    same = subprocess.run(["cmp", "-s", os.path.join(WORK, f"ours-tsv-{rows}.csv"),
+                           os.path.join(WORK, f"ours-csv-{rows}.csv")]).returncode == 0
+    (t, tm), (c, cm) = results["tsv"], results["csv"]
+    print(f"{rows} rows as UTF-8 tab-separated text ({os.path.getsize(tsv) / 1e6:.1f} MB): {t:.3f} s, {tm:.0f} MB; "
+          f"as a \";\" Windows-1251 CSV file with quoted fields ({os.path.getsize(csv) / 1e6:.1f} MB): {c:.3f} s, "
+          f"{cm:.0f} MB; {c / t:.2f}x; {'the same' if same else 'DIFFERENT'} result files")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="10000,100000,1000000")
+    parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
     args = parser.parse_args()
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
     os.makedirs(WORK, exist_ok=True)
+    if args.files:
+        compare_files(max(int(s) for s in args.sizes.split(",")), args.runs)
+        return
 
     header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "
               f"{'pandas s':>8} {'MB':>5} | {'copy s':>6} | {'ours MB/s':>9} | {'miller/ours':>11} "
@@ -70,9 +118,7 @@ def main():
     print("-" * len(header))
     ours_time = {}
     for rows in (int(s) for s in args.sizes.split(",")):
-        table = os.path.join(WORK, f"table-{rows}.tsv")
-        if not os.path.exists(table):
-            subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table], check=True)
+        table = table_of(rows)
         ours_out = os.path.join(WORK, f"ours-{rows}.csv")
         subprocess.run([OURS, table], stdout=open(ours_out, "wb"), stderr=subprocess.DEVNULL)
         in_mb, out_mb = os.path.getsize(table) / 1e6, os.path.getsize(ours_out) / 1e6
@@ -107,6 +153,7 @@ def main():
     print(f"{rows} rows, phones and e-mails in one column each: {times['joined'][0]:.3f} s, {times['joined'][1]:.0f} MB; "
           f"in three and two listed columns: {times['spread'][0]:.3f} s, {times['spread'][1]:.0f} MB; "
           f"{times['spread'][0] / times['joined'][0]:.2f}x; {'the same' if same else 'DIFFERENT'} result files")
+    compare_files(rows, args.runs)
     print(f"medians of {args.runs} runs after a warm-up; peak memory is the largest resident set of the runs")
 
 

@@ -5,7 +5,8 @@
 #include <variant>
 
 #include "core/input_decoding.h"
-#include "core/parallel_conversion.h"
+#include "core/table_file.h"
+#include "core/utf8.h"
 #include "hashing/system_sha256.h"
 
 namespace ap::cli {
@@ -14,22 +15,30 @@ namespace {
 
 constexpr std::string_view kProgram = "audience-prep";
 constexpr std::string_view kUsage =
-    "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [--hash sha256] [-o FILE] [INPUT]\n";
+    "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [--delimiter tab|semicolon|comma]\n"
+    "                     [--hash sha256] [-o FILE] [INPUT]\n";
 constexpr std::string_view kHelp =
     "\n"
-    "Converts a tab-separated table with phone and e-mail columns into the CSV file\n"
-    "that Yandex Audiences takes: one row for each phone and e-mail pair of a source row,\n"
-    "phones as 11 digits starting with 7, e-mails trimmed and in lower case. The columns\n"
-    "are headed \"phone\" and \"email\", or as CRMs head them (\"Телефон\", \"Мобильный\n"
-    "телефон\", \"E-mail\", \"Эл. почта\"...: several of a kind are joined); a table with\n"
-    "only one of the two kinds gives a file of that kind alone.\n"
+    "Converts a table with phone and e-mail columns (tab-separated text, or a CSV file\n"
+    "separated by \";\" or \",\") into the CSV file that Yandex Audiences takes: one row\n"
+    "for each phone and e-mail pair of a source row, phones as 11 digits starting with\n"
+    "7, e-mails trimmed and in lower case. The columns are headed \"phone\" and \"email\",\n"
+    "or as CRMs head them (\"Телефон\", \"Мобильный телефон\", \"E-mail\", \"Эл. почта\"...:\n"
+    "several of a kind are joined); a table with only one of the two kinds gives a file\n"
+    "of that kind alone.\n"
     "\n"
     "  INPUT              the table; absent or \"-\" reads standard input\n"
     "  -o, --output FILE  write the result here; it replaces FILE only once complete.\n"
     "                     Without it the result goes to standard output.\n"
     "  --encoding NAME    how INPUT is encoded when it starts with no byte order mark:\n"
-    "                     utf-8 (the default), cp1251 (ANSI text of Russian Windows)\n"
-    "                     or utf-16 (little-endian)\n"
+    "                     utf-8, cp1251 (ANSI text of Russian Windows) or utf-16\n"
+    "                     (little-endian). Without it the encoding is told by the bytes:\n"
+    "                     UTF-16 by its NULs, UTF-8 when valid, otherwise cp1251;\n"
+    "                     UTF-8 with a few bad bytes is refused as damaged\n"
+    "  --delimiter NAME   what separates the cells: tab, semicolon or comma. Without it\n"
+    "                     a first line \"sep=;\" (as Excel writes it) names it, or else\n"
+    "                     the header tells: the one under which it holds a phone and\n"
+    "                     an e-mail column, or the one that gives the most cells\n"
     "  --hash sha256      write every phone and e-mail as its SHA-256: 64 lower-case\n"
     "                     hexadecimal digits of the number's 11 digits or of the\n"
     "                     address (lower case, trimmed); the file holds these columns\n"
@@ -38,15 +47,18 @@ constexpr std::string_view kHelp =
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "The log of the conversion goes to standard error, one line each.\n"
+    "Spreadsheet files (.xlsx, .ods, .xls) are not read: save the table as CSV.\n"
+    "The log of the conversion goes to standard error, one line each; for a named\n"
+    "INPUT it starts with the file, its encoding and its delimiter.\n"
     "Exit status: 0 converted; 3 the input was empty or has neither a phone nor an\n"
     "e-mail column (the result file is written all the same); 1 the input could not be read\n"
-    "or decoded, or the result could not be written; 2 wrong usage.\n";
+    "or decoded or is a spreadsheet, or the result could not be written; 2 wrong usage.\n";
 
 struct Options {
   std::string input = "-";
   std::optional<std::string> output;
-  Encoding encoding = Encoding::Utf8;
+  std::optional<Encoding> encoding;
+  std::optional<char16_t> delimiter;
   bool hash = false;
   bool help = false;
   bool version = false;
@@ -55,6 +67,13 @@ struct Options {
 struct UsageError {
   std::string message;
 };
+
+std::optional<char16_t> ParseDelimiterName(std::string_view name) {
+  if (name == "tab") return kTab;
+  if (name == "semicolon") return u';';
+  if (name == "comma") return kComma;
+  return std::nullopt;
+}
 
 // Returns the options, or the reason why the words make no sense.
 std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args) {
@@ -91,7 +110,7 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       name = "-o";
       value = arg.substr(2);
     }
-    if (name != "-o" && name != "--output" && name != "--encoding" && name != "--hash") {
+    if (name != "-o" && name != "--output" && name != "--encoding" && name != "--delimiter" && name != "--hash") {
       return UsageError{"unknown option " + arg};
     }
     if (!value) {
@@ -103,6 +122,10 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       const auto encoding = ParseEncodingName(*value);
       if (!encoding) return UsageError{"unknown encoding \"" + *value + "\"; use utf-8, cp1251 or utf-16"};
       options.encoding = *encoding;
+    } else if (name == "--delimiter") {
+      const auto delimiter = ParseDelimiterName(*value);
+      if (!delimiter) return UsageError{"unknown delimiter \"" + *value + "\"; use tab, semicolon or comma"};
+      options.delimiter = *delimiter;
     } else if (name == "--hash") {
       if (*value != "sha256") return UsageError{"unknown hash \"" + *value + "\"; sha256 is the one the service takes"};
       options.hash = true;
@@ -114,58 +137,50 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   return options;
 }
 
-// An input read whole and checked to decode, so that nothing is written when
-// it cannot be.
-struct CheckedInput {
+// An input read whole and its format told, so that nothing is written when
+// it cannot be read.
+struct TableInput {
   std::string bytes;
-  InputEncoding encoding;
-  std::string_view body() const { return std::string_view(bytes).substr(encoding.markSize); }
+  TableFormat format;
 };
 
-CheckedInput ReadInput(const Options& options, Console& console) {
-  const bool fromStdin = options.input == "-";
-  CheckedInput input{fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input), {}};
-  input.encoding = DetectEncoding(input.bytes, options.encoding);
+// A path as the log names it; a name in no valid UTF-8 (Linux allows it) is
+// shown byte by byte.
+Text PathText(const std::string& path) {
   try {
-    CheckDecodable(input.body(), input.encoding.encoding, input.encoding.markSize);
-  } catch (const DecodeError& e) {
-    const std::string name = fromStdin ? "standard input" : "\"" + options.input + "\"";
-    std::string hint = options.encoding == Encoding::Cp1251
-                           ? ""
-                           : "; if the table was saved as ANSI text by Russian Windows, try --encoding cp1251";
-    throw IoError("cannot decode " + name + ": " + e.what() + hint);
+    return DecodeInput(path, Encoding::Utf8);
+  } catch (const DecodeError&) {
+    return DecodeInput(path, Encoding::Cp1251);
   }
-  return input;
 }
 
-// An input in a byte encoding is decoded a stretch at a time, never in full.
-ConversionSummary Convert(const CheckedInput& input, ByteSink& file, ByteSink& log, const ConversionSettings& settings) {
-  const InputEncoding encoding = input.encoding;
-  if (IsByteEncoding(encoding.encoding)) {
-    const auto decode = [encoding](std::string_view stretch, std::size_t offset, Text& buffer) {
-      DecodeBytes(stretch, encoding.encoding, encoding.markSize + offset, buffer);
-      return TextView(buffer);
-    };
-    return ConvertTable(input.body(), decode, file, log, settings);
+TableInput ReadInput(const Options& options, Console& console) {
+  const bool fromStdin = options.input == "-";
+  TableInput input{fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input), {}};
+  try {
+    input.format = DetectTableFormat(input.bytes, options.encoding, options.delimiter);
+  } catch (const TableFileError& e) {
+    if (e.reason() == TableFileError::Reason::Spreadsheet) {
+      throw IoError(ToUtf8(SpreadsheetFileMessage(fromStdin ? Text(u"стандартный ввод") : PathText(options.input))));
+    }
+    throw IoError("cannot decode " + (fromStdin ? std::string("standard input") : "\"" + options.input + "\"") +
+                  ": " + e.what());
   }
-  Text text;
-  DecodeBytes(input.body(), encoding.encoding, encoding.markSize, text);
-  return ConvertTable(text, file, log, settings);
+  return input;
 }
 
 int Run(const Options& options, Console& console) {
   std::optional<SystemSha256> sha256;
   if (options.hash) sha256.emplace();
   const ConversionSettings settings{.hash = sha256 ? &*sha256 : nullptr};
-  const CheckedInput input = ReadInput(options, console);
-  ConversionSummary summary;
-  if (options.output) {
-    OutputFile file(*options.output);
-    summary = Convert(input, file, console.StandardError(), settings);
-    file.Commit();
-  } else {
-    summary = Convert(input, console.StandardOutput(), console.StandardError(), settings);
-  }
+  const TableInput input = ReadInput(options, console);
+  std::optional<OutputFile> file;
+  if (options.output) file.emplace(*options.output);
+  // The log names what was read when the table came from a named file.
+  if (options.input != "-") console.StandardError().Write(ToUtf8(FileLogLine(PathText(options.input), input.format)) + "\n");
+  const ConversionSummary summary =
+      ConvertTableFile(input.bytes, input.format, file ? *file : console.StandardOutput(), console.StandardError(), settings);
+  if (file) file->Commit();
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }
 

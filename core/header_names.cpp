@@ -67,4 +67,10 @@ ColumnKind ListedKind(TextView cell) {
   return ColumnKind::None;
 }
 
+ColumnKind HeaderKind(TextView cell) {
+  if (IsExactHeader(cell, u"phone")) return ColumnKind::Phone;
+  if (IsExactHeader(cell, u"email")) return ColumnKind::Email;
+  return ListedKind(cell);
+}
+
 }  // namespace ap

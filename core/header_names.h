@@ -22,4 +22,8 @@ bool IsExactHeader(TextView cell, TextView name);
 // word ("Телефон менеджера") names nothing.
 ColumnKind ListedKind(TextView cell);
 
+// The kind the cell names by its exact name or by the lists: whether a
+// header holds a column of that kind.
+ColumnKind HeaderKind(TextView cell);
+
 }  // namespace ap

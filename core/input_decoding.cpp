@@ -66,18 +66,61 @@ void DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base, Te
   }
 }
 
-[[noreturn]] void FailUtf8(std::string_view bytes, std::size_t at, std::size_t base, const char* what) {
-  throw DecodeError(Encoding::Utf8, base + at, "byte " + HexByte(static_cast<unsigned char>(bytes[at])) + " " + what);
+// The strict UTF-8 sequence that starts with a byte above 0x7F: no overlong
+// forms, no surrogates, nothing above U+10FFFF. Its length is 0 when there
+// is none, with the byte at fault and why.
+struct Utf8Sequence {
+  std::size_t length = 0;
+  char32_t cp = 0;
+  std::size_t faultAt = 0;
+  const char* fault = nullptr;
+};
+
+Utf8Sequence ReadUtf8Sequence(std::string_view bytes, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  Utf8Sequence sequence;
+  std::size_t length = 0;
+  unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, sequence.cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, sequence.cp = lead & 0x0F;
+    if (lead == 0xE0) min = 0xA0;
+    if (lead == 0xED) max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, sequence.cp = lead & 0x07;
+    if (lead == 0xF0) min = 0x90;
+    if (lead == 0xF4) max = 0x8F;
+  } else {
+    return {.faultAt = i, .fault = "cannot start a UTF-8 character"};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= bytes.size()) return {.faultAt = i, .fault = "starts a UTF-8 character that the input cuts short"};
+    const auto next = static_cast<unsigned char>(bytes[i + k]);
+    const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
+    if (next < lo || next > hi) return {.faultAt = i + k, .fault = "is not valid inside a UTF-8 character"};
+    sequence.cp = sequence.cp << 6 | (next & 0x3F);
+  }
+  sequence.length = length;
+  return sequence;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Where the ASCII run that starts at `i` ends, eight bytes at a time.
+std::size_t SkipAscii(std::string_view bytes, std::size_t i) {
+  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 // Writes at most one code unit per byte and returns the end of what it wrote;
 // without kWrite it only checks.
 template <bool kWrite>
 char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out) {
   const std::size_t size = bytes.size();
   std::size_t i = 0;
-  auto fail = [&](std::size_t at, const char* what) { FailUtf8(bytes, at, base, what); };
   while (i < size) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
@@ -105,30 +148,13 @@ char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out
         continue;
       }
     }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, cp = lead & 0x0F;
-      if (lead == 0xE0) min = 0xA0;
-      if (lead == 0xED) max = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, cp = lead & 0x07;
-      if (lead == 0xF0) min = 0x90;
-      if (lead == 0xF4) max = 0x8F;
-    } else {
-      fail(i, "cannot start a UTF-8 character");
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k >= size) fail(i, "starts a UTF-8 character that the input cuts short");
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
-      if (next < lo || next > hi) fail(i + k, "is not valid inside a UTF-8 character");
-      cp = cp << 6 | (next & 0x3F);
+    const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
+    if (sequence.length == 0) {
+      throw DecodeError(Encoding::Utf8, base + sequence.faultAt,
+                        "byte " + HexByte(static_cast<unsigned char>(bytes[sequence.faultAt])) + " " + sequence.fault);
     }
     if constexpr (kWrite) {
+      const char32_t cp = sequence.cp;
       if (cp >= 0x10000) {
         *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
         *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -136,9 +162,24 @@ char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out
         *out++ = static_cast<char16_t>(cp);
       }
     }
-    i += length;
+    i += sequence.length;
   }
   return out;
+}
+
+Utf8Census CountUtf8Part(std::string_view bytes) {
+  Utf8Census census;
+  for (std::size_t i = SkipAscii(bytes, 0); i < bytes.size(); i = SkipAscii(bytes, i)) {
+    const std::size_t length = ReadUtf8Sequence(bytes, i).length;
+    if (length > 0) {
+      census.valid += length;
+      i += length;
+    } else {
+      ++census.invalid;
+      ++i;
+    }
+  }
+  return census;
 }
 
 // Never more code units than bytes: decode into place, then cut to size.
@@ -148,11 +189,9 @@ void DecodeUtf8(std::string_view bytes, std::size_t base, Text& text) {
   text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
-// A large input is checked in parts on all cores. Each part but the first
-// starts just after a line feed, which is never inside a character, so the
-// first part that fails holds the input's first fault, reported as if the
-// input had been checked in one go.
-void CheckUtf8(std::string_view bytes, std::size_t base) {
+// A large input is read in parts on all cores. Each part but the first
+// starts just after a line feed, which is never inside a character.
+std::vector<std::size_t> PartsAfterLineFeeds(std::string_view bytes) {
   constexpr std::size_t kPartMinimum = std::size_t{1} << 22;
   const std::size_t parts =
       std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, std::max(1u, std::thread::hardware_concurrency()));
@@ -162,12 +201,18 @@ void CheckUtf8(std::string_view bytes, std::size_t base) {
     cuts.push_back(lineFeed == std::string_view::npos ? bytes.size() : std::max(cuts.back(), lineFeed + 1));
   }
   cuts.push_back(bytes.size());
+  return cuts;
+}
 
+// The first part that fails holds the input's first fault, reported as if
+// the input had been checked in one go.
+void CheckUtf8(std::string_view bytes, std::size_t base) {
+  const std::vector<std::size_t> cuts = PartsAfterLineFeeds(bytes);
   auto checkPart = [&](std::size_t k) {
     DecodeUtf8Into<false>(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), base + cuts[k], nullptr);
   };
   std::vector<std::future<void>> later;
-  for (std::size_t k = 1; k < parts; ++k) {
+  for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
     later.push_back(StartJob([&checkPart, k] { checkPart(k); }));
   }
   std::exception_ptr firstFault;
@@ -194,7 +239,7 @@ std::string Describe(Encoding encoding, std::size_t offset, const std::string& p
 }  // namespace
 
 DecodeError::DecodeError(Encoding encoding, std::size_t offset, const std::string& problem)
-    : std::runtime_error(Describe(encoding, offset, problem)), encoding_(encoding), offset_(offset) {}
+    : std::runtime_error(Describe(encoding, offset, problem)), encoding_(encoding), offset_(offset), problem_(problem) {}
 
 std::optional<Encoding> ParseEncodingName(std::string_view name) {
   std::string lower(name);
@@ -221,6 +266,20 @@ InputEncoding DetectEncoding(std::string_view bytes, Encoding assumed) {
   if (bytes.starts_with(kUtf16LeMark)) return {Encoding::Utf16Le, kUtf16LeMark.size()};
   if (bytes.starts_with(kUtf16BeMark)) return {Encoding::Utf16Be, kUtf16BeMark.size()};
   return {assumed, 0};
+}
+
+Utf8Census CountUtf8(std::string_view bytes) {
+  const std::vector<std::size_t> cuts = PartsAfterLineFeeds(bytes);
+  const auto part = [&](std::size_t k) { return CountUtf8Part(bytes.substr(cuts[k], cuts[k + 1] - cuts[k])); };
+  std::vector<std::future<Utf8Census>> later;
+  for (std::size_t k = 1; k + 1 < cuts.size(); ++k) later.push_back(StartJob([&part, k] { return part(k); }));
+  Utf8Census census = part(0);
+  for (auto& counted : later) {
+    const Utf8Census more = counted.get();
+    census.valid += more.valid;
+    census.invalid += more.invalid;
+  }
+  return census;
 }
 
 bool IsByteEncoding(Encoding encoding) { return encoding == Encoding::Utf8 || encoding == Encoding::Cp1251; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,12 @@ class DecodeError : public std::runtime_error {
   DecodeError(Encoding encoding, std::size_t offset, const std::string& problem);
   Encoding encoding() const { return encoding_; }
   std::size_t offset() const { return offset_; }  // from the start of the input, mark included
+  const std::string& problem() const { return problem_; }  // what is wrong at the offset
 
  private:
   Encoding encoding_;
   std::size_t offset_;
+  std::string problem_;
 };
 
 // A UTF-8, UTF-16LE or UTF-16BE byte order mark decides the encoding and is
@@ -40,6 +43,12 @@ struct InputEncoding {
   std::size_t markSize;  // bytes of the byte order mark, 0 without one
 };
 InputEncoding DetectEncoding(std::string_view bytes, Encoding assumed);
+
+// How many bytes above 0x7F belong to valid UTF-8 sequences, and how many do not.
+struct Utf8Census {
+  std::uint64_t valid = 0, invalid = 0;
+};
+Utf8Census CountUtf8(std::string_view bytes);
 
 // True where CR, LF and NUL are single bytes that occur nowhere else, so that
 // the bytes can be cut into lines before they are decoded.

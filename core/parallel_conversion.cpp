@@ -16,6 +16,7 @@
 #include "background_job.h"
 #include "scope_exit.h"
 #include "result_file.h"
+#include "table_rows.h"
 #include "text_split.h"
 #include "utf8.h"
 
@@ -157,8 +158,8 @@ class OrderedWriter {
 // per page, which on some machines costs more than converting what fills it.
 struct Stretch {
   explicit Stretch(const Sha256* hash) : output(hash) {}
-  void Convert(const TableConverter& header, TextView text, std::int64_t linesBefore, std::size_t index,
-               OrderedWriter& writer, std::size_t heldBytes) {
+  void Convert(const TableConverter& header, TextView text, char16_t delimiter, std::int64_t linesBefore,
+               std::size_t index, OrderedWriter& writer, std::size_t heldBytes) {
     converter.emplace(header.ContinueAt(output, linesBefore));
     output.heldBytes = heldBytes;
     output.onFull = [index, &writer](EncodedOutput& full) { writer.Write(index, full, false); };
@@ -166,8 +167,8 @@ struct Stretch {
     // room for more up front spares the copies of a growing buffer.
     output.rows().Reserve(std::min(3 * text.size(), heldBytes));
     output.log().Reserve(std::min(2 * text.size(), heldBytes));
-    LineReader lines(text);
-    for (TextView line; lines.Next(line);) converter->AddLine(line);
+    RowReader rows(text, delimiter);
+    for (TextView row; rows.Next(row);) converter->AddLine(row);
     converter->EndStretch();
   }
   EncodedOutput output;
@@ -203,9 +204,34 @@ class StretchPool {
 
 using StretchJob = std::future<std::unique_ptr<Stretch>>;
 
-// The input is cut into stretches of whole lines in its own units (UTF-16
-// units, or bytes of an encoding whose CR, LF and NUL are single bytes);
-// `decode` turns one into text, using the buffer it is given if need be.
+// Where a stretch that starts at a row ends, and how many rows it holds.
+struct StretchCut {
+  std::size_t end;
+  std::int64_t rows;
+};
+
+// A stretch of at least `units` units (all that is left if less), up to the
+// end of a row. Lines are found and counted a word at a time; records are
+// walked one by one, since only the quotes before a line break tell whether
+// it ends one.
+template <typename Unit>
+StretchCut CutStretch(std::basic_string_view<Unit> input, std::size_t pos, std::size_t units, char16_t delimiter) {
+  if (delimiter == kTab) {
+    const std::size_t end = units >= input.size() - pos ? input.size() : EndOfLine(input, pos + units - 1);
+    return {end, static_cast<std::int64_t>(CountLines(input.substr(pos, end - pos)))};
+  }
+  StretchCut cut{pos, 0};
+  do {
+    cut.end = EndOfRow(input, cut.end, static_cast<Unit>(delimiter));
+    ++cut.rows;
+  } while (cut.end < input.size() && cut.end - pos < units);
+  return cut;
+}
+
+// The input is cut into stretches of whole rows in its own units (UTF-16
+// units, or bytes of an encoding whose CR, LF, NUL, quote and delimiters are
+// single bytes); `decode` turns one into text, using the buffer it is given
+// if need be.
 template <typename Unit, typename Decode>
 ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
                                    ByteSink& log, const ConversionSettings& settings) {
@@ -213,12 +239,13 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
 
   EncodedOutput head(settings.hash);
   ResultWriter::AppendMark(head.rows());
-  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr);  // a hashed file carries no text in the clear
-  const std::size_t headerEnd = EndOfLine(input, 0);
+  // A hashed file carries no text in the clear.
+  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr, settings.delimiter);
+  const std::size_t headerEnd = EndOfRow(input, 0, static_cast<Unit>(settings.delimiter));
   {
     Text buffer;
-    LineReader lines(decode(input.substr(0, headerEnd), 0, buffer));
-    if (TextView header; lines.Next(header)) converter.AddLine(header);
+    RowReader reader(decode(input.substr(0, headerEnd), 0, buffer), settings.delimiter);
+    if (TextView header; reader.Next(header)) converter.AddLine(header);
   }
 
   const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -241,18 +268,18 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   while (pos < input.size() || !jobs.empty()) {
     if (stopWanted()) throw ConversionStopped();
     while (pos < input.size() && jobs.size() < inFlight) {
-      const std::size_t end = stretchUnits >= input.size() - pos ? input.size() : EndOfLine(input, pos + stretchUnits - 1);
-      const std::basic_string_view<Unit> stretch = input.substr(pos, end - pos);
+      const StretchCut cut = CutStretch(input, pos, stretchUnits, settings.delimiter);
+      const std::basic_string_view<Unit> stretch = input.substr(pos, cut.end - pos);
       jobs.push_back(StartJob([&, stretch, pos, linesBefore, index = started] {
         std::unique_ptr<Stretch> converted = pool.Take();
-        converted->Convert(converter, decode(stretch, pos, converted->decoded), linesBefore, index, writer,
-                           settings.heldBytes);
+        converted->Convert(converter, decode(stretch, pos, converted->decoded), settings.delimiter, linesBefore,
+                           index, writer, settings.heldBytes);
         return converted;
       }, inParallel));
       ++started;
-      linesBefore += static_cast<std::int64_t>(CountLines(stretch));
-      pos = end;
-      ends.push_back(end);
+      linesBefore += cut.rows;
+      pos = cut.end;
+      ends.push_back(cut.end);
     }
     std::unique_ptr<Stretch> done = jobs.front().get();
     jobs.pop_front();

@@ -1,7 +1,7 @@
 // Converts a whole table into the bytes of the result file and of the log,
-// using every core: the table is cut into stretches of whole lines that are
+// using every core: the table is cut into stretches of whole rows that are
 // converted side by side and written in order, so the bytes are those of one
-// converter going through the table line by line. Both front ends convert
+// converter going through the table row by row. Both front ends convert
 // this way.
 #pragma once
 
@@ -24,6 +24,9 @@ struct ConversionSettings {
   const Sha256* hash = nullptr;
   // Past this size of the file, the log warns that the service will not take it.
   std::uint64_t serviceFileLimit = 1'000'000'000;
+  // Tab: a row a line, read as the clipboard's text; ';' or ',': a row a
+  // record of a file, whose quoted fields may hold line breaks (table_rows.h).
+  char16_t delimiter = kTab;
 
   // Told on the calling thread, as each stretch is written, how far the run
   // is: `done` of `total` units of the input (code units or bytes).
@@ -32,7 +35,7 @@ struct ConversionSettings {
   // stretch, or at the next piece of a stretch that writes out of turn.
   const std::atomic<bool>* stop = nullptr;
 
-  std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a line's end
+  std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a row's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
 };
@@ -57,9 +60,9 @@ ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, con
 // `buffer` if need be.
 using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t offset, Text& buffer)>;
 
-// The same for an input in an encoding whose CR, LF and NUL are single bytes
-// that stand for nothing else (UTF-8, cp1251), decoded a stretch at a time so
-// that it is never held decoded in full. What `decode` throws ends the run,
+// The same for an input in an encoding whose CR, LF, NUL, quote and
+// delimiters are single bytes that stand for nothing else (UTF-8, cp1251),
+// decoded a stretch at a time so that it is never held decoded in full. What `decode` throws ends the run,
 // after part of it may have been written.
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings = {});

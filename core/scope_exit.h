@@ -13,15 +13,10 @@ class [[nodiscard]] ScopeExit {
   explicit ScopeExit(Action action) : action_(std::move(action)) {}
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() {
-    if (armed_) action_();
-  }
-  // The scope ended as planned and the action is not wanted.
-  void Release() { armed_ = false; }
+  ~ScopeExit() { action_(); }
 
  private:
   Action action_;
-  bool armed_ = true;
 };
 
 }  // namespace ap

@@ -9,14 +9,14 @@ namespace ap {
 
 namespace {
 
-constexpr char16_t kSemicolon = u';';
 constexpr char16_t kAt = u'@';
 // How many header cells the log names when it finds no phone and no e-mail column.
 constexpr std::size_t kHeadersNamed = 20;
 
-// The source cells of one kind as one text: each trimmed, ";" read as ",",
-// `convert` applied; `ends` marks where each ends, so that each is split on
-// its own. A source that the row does not reach adds nothing.
+// The source cells of one kind as one text: each trimmed, ";" and line
+// breaks read as ",", `convert` applied; `ends` marks where each ends, so
+// that each is split on its own. A source that the row does not reach adds
+// nothing.
 template <typename Convert>
 void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size_t>& sources, Text& joined,
                  std::vector<std::size_t>& ends, Convert convert) {
@@ -28,7 +28,7 @@ void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size
     const std::size_t at = joined.size();
     joined.resize(at + cell.size());
     std::transform(cell.begin(), cell.end(), joined.begin() + static_cast<std::ptrdiff_t>(at),
-                   [&convert](char16_t c) { return c == kSemicolon ? kComma : convert(c); });
+                   [&convert](char16_t c) { return c == kSemicolon || c == kLf ? kComma : convert(c); });
     ends.push_back(joined.size());
   }
 }
@@ -70,20 +70,45 @@ void TableConverter::Log(const Pieces&... pieces) {
   output_.AddLogLine(logLine_);
 }
 
-void TableConverter::AddLine(TextView line) {
+void TableConverter::AddLine(TextView row) {
   if (lineCount_ == 0) {
-    ReadHeader(line);
+    ReadHeader(row);
   } else if (summary_.columnsFound) {
-    ConvertRow(line);
+    ConvertRow(row);
   }
   ++lineCount_;
+}
+
+// The row's cells, each line break in them written as one blank so that
+// every result row and log line stays one line; with `keepSources` the phone
+// and e-mail sources keep theirs, which separate their values.
+const std::vector<TextView>& TableConverter::SplitCells(TextView row, bool keepSources) {
+  const auto& cells = cellSplitter_.SplitRow(row, delimiter_);
+  if (!cellSplitter_.lineBreaks()) return cells;
+  const auto isSource = [this](std::size_t k) {
+    return std::find(phoneSources_.begin(), phoneSources_.end(), k) != phoneSources_.end() ||
+           std::find(emailSources_.begin(), emailSources_.end(), k) != emailSources_.end();
+  };
+  blanked_.clear();
+  blanked_.reserve(row.size());  // never more than the row: the views into it stay valid
+  blankedCells_.clear();
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if ((keepSources && isSource(k)) || cells[k].find(kLf) == TextView::npos) {
+      blankedCells_.push_back(cells[k]);
+      continue;
+    }
+    const std::size_t at = blanked_.size();
+    for (const char16_t c : cells[k]) blanked_.push_back(c == kLf ? u' ' : c);
+    blankedCells_.emplace_back(blanked_.data() + at, cells[k].size());
+  }
+  return blankedCells_;
 }
 
 // The exact names come first, kind by kind: the rightmost cell named "phone"
 // is the phone column and the only one. A kind without an exact name takes
 // every cell its list names, left to right.
 void TableConverter::ReadHeader(TextView line) {
-  const auto& cells = cellSplitter_.Split(line, kTab);
+  const auto& cells = SplitCells(line, /*keepSources=*/false);
   std::int64_t exactPhone = -1, exactEmail = -1;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (IsExactHeader(cells[k], u"phone")) {
@@ -92,15 +117,24 @@ void TableConverter::ReadHeader(TextView line) {
       exactEmail = static_cast<std::int64_t>(k);
     }
   }
+  // The listed cells: the sources of a kind without an exact name, and
+  // otherwise put aside.
+  std::vector<std::pair<std::size_t, bool>> putAside;  // (cell, phone?)
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const ColumnKind kind = ListedKind(cells[k]);
-    if (kind == ColumnKind::Phone && exactPhone < 0) phoneSources_.push_back(k);
-    if (kind == ColumnKind::Email && exactEmail < 0) emailSources_.push_back(k);
+    if (kind == ColumnKind::None) continue;
+    const bool phone = kind == ColumnKind::Phone;
+    const std::int64_t exact = phone ? exactPhone : exactEmail;
+    if (exact < 0) {
+      (phone ? phoneSources_ : emailSources_).push_back(k);
+    } else if (static_cast<std::int64_t>(k) != exact) {
+      putAside.emplace_back(k, phone);
+    }
   }
   if (exactPhone >= 0) phoneSources_.assign(1, static_cast<std::size_t>(exactPhone));
   if (exactEmail >= 0) emailSources_.assign(1, static_cast<std::size_t>(exactEmail));
 
-  LogSources(cells, exactPhone, exactEmail);
+  LogSources(cells, exactPhone < 0, exactEmail < 0, putAside);
   if (phoneSources_.empty() && emailSources_.empty()) {
     output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
     logLine_.assign(u"Заголовки таблицы: ");
@@ -108,7 +142,7 @@ void TableConverter::ReadHeader(TextView line) {
       AppendAll(logLine_, k > 0 ? u", \"" : u"\"", cells[k], u"\"");
     }
     if (cells.size() > kHeadersNamed) logLine_ += u", …";
-    if (!cells.empty()) output_.AddLogLine(logLine_);
+    output_.AddLogLine(logLine_);
     return;
   }
   if (emailSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны");
@@ -134,14 +168,15 @@ void TableConverter::ReadHeader(TextView line) {
 
 // Messages 2 and 3 with the first sources, where the lists found them, and
 // the listed cells that an exact name put aside.
-void TableConverter::LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail) {
+void TableConverter::LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+                                const std::vector<std::pair<std::size_t, bool>>& putAside) {
   const auto first = [](const std::vector<std::size_t>& sources) {
     return sources.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(sources[0]);
   };
   Log(u"Найдена колонка phone: позиция ", first(phoneSources_));
   Log(u"Найдена колонка email: позиция ", first(emailSources_));
-  const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, std::int64_t exact) {
-    if (exact >= 0 || sources.empty()) return;
+  const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, bool listed) {
+    if (!listed || sources.empty()) return;
     logLine_.assign(intro);
     for (std::size_t n = 0; n < sources.size(); ++n) {
       if (n > 0) logLine_ += u", ";
@@ -149,15 +184,12 @@ void TableConverter::LogSources(const std::vector<TextView>& cells, std::int64_t
     }
     output_.AddLogLine(logLine_);
   };
-  logListed(u"Телефоны взяты из колонок: ", phoneSources_, exactPhone);
-  logListed(u"Email взяты из колонок: ", emailSources_, exactEmail);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    const ColumnKind kind = ListedKind(cells[k]);
-    const std::int64_t exact = kind == ColumnKind::Phone ? exactPhone : kind == ColumnKind::Email ? exactEmail : -1;
-    if (exact < 0 || static_cast<std::int64_t>(k) == exact) continue;
+  logListed(u"Телефоны взяты из колонок: ", phoneSources_, phonesListed);
+  logListed(u"Email взяты из колонок: ", emailSources_, emailsListed);
+  for (const auto& [k, phone] : putAside) {
     logLine_.assign(u"Колонка ");
     AppendCellName(logLine_, cells[k], k);
-    logLine_ += kind == ColumnKind::Phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
+    logLine_ += phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
     output_.AddLogLine(logLine_);
   }
 }
@@ -172,12 +204,12 @@ void TableConverter::LayOut(const std::vector<TextView>& cells) {
     if (sources->size() > 1) leftOut_.insert(leftOut_.end(), sources->begin() + 1, sources->end());
   }
   std::sort(leftOut_.begin(), leftOut_.end());
-  cellsLeftOut_ = static_cast<std::int64_t>(valuesOnly_ ? cells.size() - valueColumns_.size() : leftOut_.size());
+  if (valuesOnly_) cellsLeftOut_ = static_cast<std::int64_t>(cells.size() - valueColumns_.size());
 }
 
 void TableConverter::ConvertRow(TextView line) {
   const std::int64_t rowNumber = lineCount_;
-  const auto& cells = cellSplitter_.Split(line, kTab);
+  const auto& cells = SplitCells(line, /*keepSources=*/true);
   if (cells.size() < reachNeeded_) {
     ++summary_.skippedRows;
     Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
@@ -326,7 +358,7 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
 }
 
 TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const {
-  TableConverter part(output, distinct_, valuesOnly_);
+  TableConverter part(output, distinct_, valuesOnly_, delimiter_);
   part.lineCount_ = linesBefore;
   part.summary_.columnsFound = summary_.columnsFound;
   part.phoneSources_ = phoneSources_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "distinct_values.h"
@@ -69,18 +70,25 @@ struct ConversionSummary {
   std::int64_t totalEmails = 0;
 };
 
-// Converts a table line by line, so that a caller can stream a large input
-// through it. The first line is the header: it names the phone and the
+// Converts a table row by row, so that a caller can stream a large input
+// through it. The first row is the header: it names the phone and the
 // e-mail columns exactly ("phone", "email") or by the lists of
-// header_names.h, one or several of each kind.
+// header_names.h, one or several of each kind. A row is a line of
+// tab-separated text, or a record of a `;` or `,` file (table_rows.h), whose
+// cells may hold line breaks: in a phone or e-mail cell they separate values
+// as "," does, in any other cell each is written as one blank.
 class TableConverter {
  public:
   // With `valuesOnly` the result holds the phone and e-mail columns alone (a
   // hashed file carries nothing in the clear).
-  explicit TableConverter(ConversionOutput& output, bool valuesOnly = false)
-      : output_(output), distinct_(std::make_shared<DistinctValues>()), counting_(*distinct_), valuesOnly_(valuesOnly) {}
+  explicit TableConverter(ConversionOutput& output, bool valuesOnly = false, char16_t delimiter = kTab)
+      : output_(output),
+        distinct_(std::make_shared<DistinctValues>()),
+        counting_(*distinct_),
+        valuesOnly_(valuesOnly),
+        delimiter_(delimiter) {}
 
-  void AddLine(TextView line);
+  void AddLine(TextView row);
   // Ends a converter made by ContinueAt, after its last line: its values join the count.
   void EndStretch() { counting_.Flush(); }
   // Writes the closing lines of the log; call once, after the last line.
@@ -88,7 +96,7 @@ class TableConverter {
 
   // A converter for a later stretch of the same table, so that stretches can be
   // converted side by side: it knows the columns from this converter's header,
-  // numbers its lines on from `linesBefore` (header included) and counts the
+  // numbers its rows on from `linesBefore` (header included) and counts the
   // distinct values together with this converter.
   TableConverter ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const;
   // Takes in the counts of a converter made by ContinueAt, after its last line.
@@ -101,10 +109,17 @@ class TableConverter {
     bool phone;
   };
 
-  TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct, bool valuesOnly)
-      : output_(output), distinct_(std::move(distinct)), counting_(*distinct_), valuesOnly_(valuesOnly) {}
+  TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct, bool valuesOnly,
+                 char16_t delimiter)
+      : output_(output),
+        distinct_(std::move(distinct)),
+        counting_(*distinct_),
+        valuesOnly_(valuesOnly),
+        delimiter_(delimiter) {}
+  const std::vector<TextView>& SplitCells(TextView row, bool keepSources);
   void ReadHeader(TextView line);
-  void LogSources(const std::vector<TextView>& cells, std::int64_t exactPhone, std::int64_t exactEmail);
+  void LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+                  const std::vector<std::pair<std::size_t, bool>>& putAside);
   void LayOut(const std::vector<TextView>& cells);
   void ConvertRow(TextView line);
   void CollectPhones(const std::vector<TextView>& cells);
@@ -119,6 +134,7 @@ class TableConverter {
   std::shared_ptr<DistinctValues> distinct_;  // shared by the converters of one table
   DistinctValues::Batch counting_;            // this converter's values on their way there
   bool valuesOnly_ = false;
+  char16_t delimiter_ = kTab;
   std::int64_t lineCount_ = 0;
   ConversionSummary summary_;
 
@@ -127,11 +143,12 @@ class TableConverter {
   std::vector<ValueColumn> valueColumns_;  // one or two, in column order
   std::vector<std::size_t> leftOut_;       // the other sources, in column order: no cell of the result
   std::size_t reachNeeded_ = 0;            // the cells a row needs: past every value column
-  std::int64_t cellsLeftOut_ = 0;          // header cells the file does not carry
+  std::int64_t cellsLeftOut_ = 0;          // header cells a file of values alone does not carry
 
   // Per-row working storage, kept between rows only to reuse its memory.
   FieldSplitter cellSplitter_, phoneSplitter_, emailSplitter_;
-  Text phoneCells_, emailCells_;
+  Text phoneCells_, emailCells_, blanked_;
+  std::vector<TextView> blankedCells_;
   std::vector<std::size_t> cellEnds_;
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;

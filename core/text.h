@@ -19,6 +19,7 @@ inline constexpr char16_t kLf = u'\n';
 inline constexpr char16_t kCr = u'\r';
 inline constexpr char16_t kQuote = u'"';
 inline constexpr char16_t kComma = u',';
+inline constexpr char16_t kSemicolon = u';';
 
 // Latin capitals A to Z made small; every other code unit as it is.
 constexpr char16_t LowerLatin(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "table_rows.h"
+
 namespace ap {
 
 bool LineReader::Next(TextView& line) {
@@ -47,25 +49,35 @@ bool FieldSplitter::ReadQuotedField(TextView& text, std::size_t& pos, char16_t d
   if (after < text.size() && text[after] != delimiter && text[after] != kNul) return false;
   pos = after;
   const TextView content = text.substr(start, end - start);
-  if (!hasPairs) {
-    field = content;
-    return true;
-  }
+  field = Unquoted(content, hasPairs, false);
+  return true;
+}
 
-  // Every quote inside the content is the first of a pair: keep one of each.
+// The content of a quoted field as its cell: every quote inside it is the
+// first of a pair, of which one is kept; every line break becomes one LF.
+TextView FieldSplitter::Unquoted(TextView content, bool pairs, bool breaks) {
+  if (!pairs && !breaks) return content;
+  lineBreaks_ = lineBreaks_ || breaks;
   const std::size_t first = unquoted_.size();
   for (std::size_t i = 0; i < content.size(); ++i) {
-    unquoted_.push_back(content[i]);
-    if (content[i] == kQuote) ++i;
+    const char16_t c = content[i];
+    if (c == kQuote) {
+      ++i;
+    } else if (breaks && c == kCr) {
+      if (i + 1 < content.size() && content[i + 1] == kLf) ++i;
+      unquoted_.push_back(kLf);
+      continue;
+    }
+    unquoted_.push_back(c);
   }
-  field = TextView(unquoted_.data() + first, unquoted_.size() - first);
-  return true;
+  return TextView(unquoted_.data() + first, unquoted_.size() - first);
 }
 
 // The scans that find delimiters and quotes also find the NUL that ends the
 // text, so the text is read once.
 void FieldSplitter::Begin(std::size_t units) {
   fields_.clear();
+  lineBreaks_ = false;
   unquoted_.clear();
   unquoted_.reserve(units);
 }
@@ -87,6 +99,28 @@ const std::vector<TextView>& FieldSplitter::Add(TextView text, char16_t delimite
       if (pos + 1 == text.size()) fields_.emplace_back();
       ++pos;
     }
+  }
+  return fields_;
+}
+
+// A record holds no NUL (a NUL ends the text it comes from), and no line
+// break outside its quoted fields.
+const std::vector<TextView>& FieldSplitter::SplitRecord(TextView record, char16_t delimiter) {
+  Begin(record.size());
+  std::size_t pos = 0;
+  while (pos < record.size()) {
+    TextView field;
+    const QuotedField quoted = record[pos] == kQuote ? ScanQuotedField(record, pos, delimiter) : QuotedField{};
+    if (quoted.close != QuotedField::kNone) {
+      field = Unquoted(record.substr(pos + 1, quoted.close - pos - 1), quoted.pairs, quoted.breaks);
+      pos = quoted.close + 1;
+    } else {
+      const std::size_t end = scan::Find(record, pos, delimiter);
+      field = record.substr(pos, end - pos);
+      pos = end;
+    }
+    fields_.push_back(field);
+    if (pos < record.size() && record[pos] == delimiter && ++pos == record.size()) fields_.emplace_back();
   }
   return fields_;
 }

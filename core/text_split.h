@@ -28,13 +28,24 @@ class LineReader {
 // text; otherwise it is an ordinary field up to the next delimiter, its quotes
 // kept as content, so a stray quote never moves the cells after it.
 // The views point into the text or into this splitter's own buffer, and stay
-// valid until the next call of Split.
+// valid until the next call of Split, SplitRecord or Begin.
 class FieldSplitter {
  public:
   const std::vector<TextView>& Split(TextView text, char16_t delimiter) {
     Begin(text.size());
     return Add(text, delimiter);
   }
+  // A record of a `;` or `,` file, as RowReader cuts it (table_rows.h): the
+  // same, but a quoted field may hold line breaks, as its closing quote is
+  // found by the file's rule, and each of them (CR LF, CR or LF) becomes one LF.
+  const std::vector<TextView>& SplitRecord(TextView record, char16_t delimiter);
+  // The cells of a row of a table: a line cut at tabs, or a record.
+  const std::vector<TextView>& SplitRow(TextView row, char16_t delimiter) {
+    return delimiter == kTab ? Split(row, kTab) : SplitRecord(row, delimiter);
+  }
+  // Whether a field of the last record holds a line break.
+  bool lineBreaks() const { return lineBreaks_; }
+
   // The fields of several texts, one after the other: Begin with at least
   // their length in all, then Add each text, which must stay where it is
   // until the next Begin. Returns the fields of all texts added so far.
@@ -44,8 +55,10 @@ class FieldSplitter {
 
  private:
   bool ReadQuotedField(TextView& text, std::size_t& pos, char16_t delimiter, TextView& field);
+  TextView Unquoted(TextView content, bool pairs, bool breaks);
 
   std::vector<TextView> fields_;
+  bool lineBreaks_ = false;
   std::vector<char16_t> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
 };
 

@@ -12,6 +12,11 @@ namespace ap::platform {
 namespace {
 
 constexpr std::uint32_t kMostAttempts = 1000;
+// A file that a running writer has open is written to all the time; one left
+// alone this long is no one's, even if its writer's name and number were
+// taken by a process elsewhere (a shared folder seen from two machines of
+// the same name).
+constexpr auto kLeftAloneFor = std::chrono::minutes(1);
 constexpr auto kSharingRetryPeriod = std::chrono::seconds(1);
 constexpr auto kSharingRetryPause = std::chrono::milliseconds(20);
 
@@ -75,7 +80,11 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) noexcept {
     for (const std::string& fileName : NamesInFolder(folder, kTemporaryNamePrefix)) {
       const auto name = ParseTemporaryName(fileName);
       if (!name || name->system != self.system || name->computer != self.computer) continue;
-      if (!ProcessRunning(name->process)) RemoveFile(folder / PathFromUtf8(fileName));
+      const std::filesystem::path path = folder / PathFromUtf8(fileName);
+      std::error_code error;
+      const auto written = std::filesystem::last_write_time(path, error);
+      if (error || std::filesystem::file_time_type::clock::now() - written < kLeftAloneFor) continue;
+      if (!ProcessRunning(name->process)) RemoveFile(path);
     }
   } catch (...) {
     // Tidying up is no part of the run: whatever fails, the run goes on.

@@ -2,18 +2,21 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "core/utf8.h"
 #include "win32_handles.h"
 
 namespace ap::platform {
 
+// The full DNS name: the short NetBIOS name is cut to 15 characters, so two
+// machines of one network may share it.
 std::string ThisComputerName() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-  if (!GetComputerNameW(name, &length)) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
+  DWORD length = 0;
+  GetComputerNameExW(ComputerNameDnsFullyQualified, nullptr, &length);
+  std::wstring name(length, L'\0');
+  if (length == 0 || !GetComputerNameExW(ComputerNameDnsFullyQualified, name.data(), &length)) return {};
+  return ToUtf8(TextView(reinterpret_cast<const char16_t*>(name.data()), length));
 }
 
 ProcessId ThisProcessId() { return GetCurrentProcessId(); }

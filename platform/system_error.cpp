@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/utf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -30,12 +32,7 @@ std::string SystemErrorMessage(ErrorCode code) {
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const win32::LocalMemory owner(buffer);
-  std::string text;
-  if (length > 0) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
-  }
+  std::string text = ToUtf8(TextView(reinterpret_cast<const char16_t*>(buffer), length));
   if (text.empty()) text = "System error " + std::to_string(code);
   return Trimmed(std::move(text));
 }

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(split_fuzzer phone_fuzzer table_fuzzer decode_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(split_fuzzer phone_fuzzer table_fuzzer decode_fuzzer table_file_fuzzer)
 
 scripts/install-deps.sh fuzz
 

@@ -262,7 +262,9 @@ void TForm1::RichEdit1KeyPress(HWND, wchar_t&) {}
 // breaks, and a stray empty line would shift the rows' numbers.
 void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
   const bool paste = (key == 'V' && shift.ctrl && !shift.alt) || (key == VK_INSERT && shift.shift && !shift.ctrl);
-  const bool ours = GetClipboardOwner() == handle();
+  // The clipboard holds what this handler left there, plain text alone, as
+  // long as its sequence number has not moved on.
+  const bool ours = plainTextSequence_ != 0 && GetClipboardSequenceNumber() == plainTextSequence_;
   if (ours && !paste) return;
   const Text text = ReadClipboardText(handle());
   if (paste && text.size() > kMaxPasteCharacters) {
@@ -271,7 +273,10 @@ void TForm1::RichEdit1KeyDown(HWND, WORD& key, ShiftState shift) {
                           kMaxPasteCharacters, u" символов. Нажмите \"Обработать таблицу из буфера обмена\": "
                           u"эта кнопка обрабатывает таблицу любого размера"));
   }
-  if (!ours) WriteClipboardText(handle(), text);
+  if (!ours) {
+    WriteClipboardText(handle(), text);
+    plainTextSequence_ = GetClipboardSequenceNumber();
+  }
   if (paste) {
     StreamIntoRichEdit(RichEdit1, text, true);
     key = 0;  // pasted: the input area is not to paste again

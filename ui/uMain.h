@@ -104,6 +104,7 @@ class TForm1 : public Form {
 
   LogView log_;
   std::optional<SystemSha256> sha256_;  // opened at the first hashed run
+  DWORD plainTextSequence_ = 0;          // the clipboard's sequence number once a key left it plain text
   RunState runState_;
   bool closeWhenEnded_ = false;  // the user closed the window during a run
   // Last: a run still going when the window goes is stopped and waited for

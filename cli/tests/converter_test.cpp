@@ -6,12 +6,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/tests/support/encodings.h"
 #include "core/utf8.h"
 
 namespace ap::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using ap::testing::ToCp1251;
+using ap::testing::ToUtf16;
 
 class StringSink final : public ByteSink {
  public:
@@ -51,22 +54,6 @@ const std::string kLog = ToUtf8(u"Найдена колонка phone: пози�
                                 u"Всего email: 1\n"
                                 u"Уникальных телефонов: 2, уникальных email: 1\n"
                                 u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100\n");
-
-std::string Utf16Le(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) bytes += static_cast<char>(c & 0xFF), bytes += static_cast<char>(c >> 8);
-  return bytes;
-}
-
-std::string Cp1251(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    if (c < 0x80) bytes += static_cast<char>(c);
-    else if (c >= 0x0410 && c <= 0x044F) bytes += static_cast<char>(0xC0 + (c - 0x0410));
-    else ADD_FAILURE() << "no cp1251 byte for U+" << std::hex << static_cast<int>(c);
-  }
-  return bytes;
-}
 
 class ConverterTest : public ::testing::Test {
  protected:
@@ -129,29 +116,60 @@ TEST_F(ConverterTest, KeepsTheColumnsInTheirOrderWhenEmailComesBeforePhone) {
                                               u"\"\",\"Борис\",\"79000000003\",\"Казань\"\r\n"));
 }
 
-TEST_F(ConverterTest, ReadsEveryEncodingToTheSameResult) {
+// kTable with another delimiter, its cells quoted where they must be.
+Text AsCsv(char16_t delimiter) {
+  Text csv;
+  for (const char16_t c : kTable) csv += c == u'\t' ? delimiter : c;
+  const Text phones = u"+7 (900) 000-00-01, 8 900 000-00-02";
+  csv.replace(csv.find(phones), phones.size(), u"\"+7 (900) 000-00-01\r\n8 900 000-00-02\"");
+  return csv;
+}
+
+TEST_F(ConverterTest, ReadsEveryEncodingAndDelimiterToTheSameResult) {
   const struct {
     std::string bytes;
     std::vector<std::string> options;
+    std::u16string_view read;  // what the log's first line says was read
   } cases[] = {
-      {ToUtf8(kTable), {}},
-      {kBom + ToUtf8(kTable), {}},
-      {"\xFF\xFE" + Utf16Le(kTable), {}},
-      {"\xFF\xFE" + Utf16Le(kTable), {"--encoding", "cp1251"}},  // the mark wins
-      {Utf16Le(kTable), {"--encoding", "utf-16"}},
-      {Cp1251(kTable), {"--encoding=cp1251"}},
-      {Cp1251(kTable), {"--encoding", "windows-1251"}},
+      {ToUtf8(kTable), {}, u"UTF-8, разделитель: табуляция"},
+      {kBom + ToUtf8(kTable), {}, u"UTF-8, разделитель: табуляция"},
+      {"\xFF\xFE" + ToUtf16(kTable), {}, u"UTF-16, разделитель: табуляция"},
+      {"\xFE\xFF" + ToUtf16(kTable, /*bigEndian=*/true), {}, u"UTF-16, разделитель: табуляция"},
+      {"\xFF\xFE" + ToUtf16(kTable), {"--encoding", "cp1251"}, u"UTF-16, разделитель: табуляция"},  // the mark wins
+      {ToUtf16(kTable), {"--encoding", "utf-16"}, u"UTF-16, разделитель: табуляция"},
+      {ToUtf16(kTable), {}, u"UTF-16, разделитель: табуляция"},  // no mark: told by its NULs
+      {ToCp1251(kTable), {"--encoding=cp1251"}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(kTable), {"--encoding", "windows-1251"}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(kTable), {}, u"Windows-1251, разделитель: табуляция"},
+      {ToCp1251(AsCsv(u';')), {}, u"Windows-1251, разделитель: точка с запятой"},
+      {ToUtf8(AsCsv(u',')), {}, u"UTF-8, разделитель: запятая"},
+      {ToUtf8(u"sep=;\r\n" + AsCsv(u';')), {}, u"UTF-8, разделитель: точка с запятой"},
+      {ToUtf8(AsCsv(u';')), {"--delimiter", "semicolon"}, u"UTF-8, разделитель: точка с запятой"},
+      {ToUtf8(AsCsv(u',')), {"--delimiter=comma"}, u"UTF-8, разделитель: запятая"},
   };
   for (const auto& c : cases) {
-    const std::string input = PathOf(u8"таблица.txt");
+    const std::string input = PathOf(u8"таблица клиентов.txt");
     WriteFile(input, c.bytes);
     std::vector<std::string> args = c.options;
     args.push_back(input);
     FakeConsole console;
     EXPECT_EQ(RunConverter(args, console), kConverted) << console.err.text;
     EXPECT_EQ(console.out.text, kResult);
-    EXPECT_EQ(console.err.text, kLog);
+    EXPECT_EQ(console.err.text, "Файл: " + input + " (кодировка " + ToUtf8(c.read) + ")\n" + kLog);
   }
+  // Standard input is read the same way, and the log does not name it.
+  console_.input = ToCp1251(AsCsv(u';'));
+  EXPECT_EQ(Run({}), kConverted);
+  EXPECT_EQ(console_.out.text, kResult);
+  EXPECT_EQ(console_.err.text, kLog);
+}
+
+TEST_F(ConverterTest, AForcedDelimiterCutsTheCellsItsWay) {
+  // By itself the header is cut at ";"; forced to ",", the cells are the
+  // whole lines, and no column is found.
+  console_.input = ToUtf8(AsCsv(u';'));
+  EXPECT_EQ(Run({"--delimiter", "comma"}), kNothingToConvert);
+  EXPECT_NE(console_.err.text.find("ОШИБКА: Не найдены обязательные колонки"), std::string::npos) << console_.err.text;
 }
 
 TEST_F(ConverterTest, WritesTheOutputFileAndReplacesAnOldOne) {
@@ -178,7 +196,7 @@ TEST_F(ConverterTest, EmptyInputOrMissingColumnsExitThreeButStillWriteTheFile) {
   } cases[] = {
       {"", ToUtf8(u"ОШИБКА: Входные данные пусты\n")},
       {"\r\n", ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
-                      u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n")},
+                      u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\nЗаголовки таблицы: \n")},
       {ToUtf8(u"Телефоны клиентов\tадрес\n79000000001\ta@b\n"),
        ToUtf8(u"Найдена колонка phone: позиция -1\nНайдена колонка email: позиция -1\n"
               u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"\n"
@@ -195,24 +213,49 @@ TEST_F(ConverterTest, EmptyInputOrMissingColumnsExitThreeButStillWriteTheFile) {
   }
 }
 
-TEST_F(ConverterTest, UndecodableInputFailsWithOffsetAndHintAndLeavesTheOutputAlone) {
-  const std::string input = PathOf(u8"ansi.txt"), output = PathOf(u8"out.csv");
-  WriteFile(input, Cp1251(kTable));
+TEST_F(ConverterTest, DamagedTextFailsWithOffsetAndLineAndLeavesTheOutputAlone) {
+  // One byte of a letter lost on the second line of a UTF-8 file.
+  const std::string input = PathOf(u8"damaged.txt"), output = PathOf(u8"out.csv");
+  std::string bytes = ToUtf8(kTable);
+  const std::size_t damaged = bytes.find("Офис");
+  bytes.erase(damaged + 1, 1);
+  WriteFile(input, bytes);
   WriteFile(output, "precious");
   EXPECT_EQ(Run({input, "-o", output}), kFailed);
   EXPECT_EQ(ReadFile(output), "precious");
-  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"ansi.txt", "out.csv"}));
-  const std::string& message = console_.err.text;
-  EXPECT_NE(message.find("\"" + input + "\""), std::string::npos) << message;
-  EXPECT_NE(message.find("byte offset 1"), std::string::npos) << message;
-  EXPECT_NE(message.find("--encoding cp1251"), std::string::npos) << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"damaged.txt", "out.csv"}));
+  EXPECT_EQ(console_.err.text, "audience-prep: cannot decode \"" + input + "\": not valid UTF-8 at byte offset " +
+                                   std::to_string(damaged + 1) + " (line 2): byte 0xD1 is not valid inside a UTF-8 character\n");
 
   FakeConsole odd;
   odd.input = "\xFF\xFE" "a";
   EXPECT_EQ(RunConverter({"-o", PathOf(u8"new.csv")}, odd), kFailed);
-  EXPECT_NE(odd.err.text.find("standard input"), std::string::npos) << odd.err.text;
+  EXPECT_EQ(odd.err.text, "audience-prep: cannot decode standard input: not valid UTF-16LE at byte offset 2 (line 1): "
+                          "the input ends in the middle of a character (an odd number of bytes)\n");
   EXPECT_FALSE(fs::exists(dir_ / "new.csv"));
+}
+
+TEST_F(ConverterTest, SpreadsheetFilesAreRefusedWithAdviceAndLeaveTheOutputAlone) {
+  const std::string output = PathOf(u8"out.csv");
+  const std::string_view spreadsheets[] = {"PK\x03\x04\x14\0\0\0", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0",
+                                           "\xEF\xBB\xBF \r\n<html><table>"};
+  for (const std::string_view bytes : spreadsheets) {
+    const std::string input = PathOf(u8"Клиенты 2024.xls");
+    WriteFile(input, bytes);
+    WriteFile(output, "precious");
+    FakeConsole console;
+    EXPECT_EQ(RunConverter({input, "-o", output}, console), kFailed);
+    EXPECT_EQ(console.err.text, "audience-prep: Файл \"" + input +
+                                    "\" - таблица Excel или OpenDocument: сохраните её как CSV\n");
+    EXPECT_EQ(ReadFile(output), "precious");
+
+    FakeConsole piped;
+    piped.input = bytes;
+    EXPECT_EQ(RunConverter({}, piped), kFailed);
+    EXPECT_EQ(piped.err.text, "audience-prep: Файл \"стандартный ввод\" - таблица Excel или OpenDocument: "
+                              "сохраните её как CSV\n");
+    EXPECT_EQ(piped.out.text, "");
+  }
 }
 
 TEST_F(ConverterTest, UnreadableInputsFailWithTheNameAndTheCause) {
@@ -262,7 +305,7 @@ TEST_F(ConverterTest, LargeInputStreamsWholeInPieces) {
 TEST_F(ConverterTest, WrongUsageExitsTwoWithTheUsageLine) {
   const std::vector<std::string> cases[] = {
       {"--bogus"}, {"-x"}, {"a.tsv", "b.tsv"}, {"-o"}, {"--encoding"}, {"--encoding", "latin1"},
-      {"--output="}, {"--help=yes"},
+      {"--output="}, {"--help=yes"}, {"--delimiter"}, {"--delimiter", "pipe"}, {"--delimiter=;"},
   };
   for (const auto& args : cases) {
     FakeConsole console;
@@ -275,6 +318,7 @@ TEST_F(ConverterTest, WrongUsageExitsTwoWithTheUsageLine) {
 TEST_F(ConverterTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Run({"--help"}), kConverted);
   EXPECT_NE(console_.out.text.find("--encoding"), std::string::npos);
+  EXPECT_NE(console_.out.text.find("--delimiter"), std::string::npos);
   FakeConsole version;
   EXPECT_EQ(RunConverter({"--version"}, version), kConverted);
   EXPECT_EQ(version.out.text.rfind("audience-prep ", 0), 0u);

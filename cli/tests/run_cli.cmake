@@ -3,9 +3,13 @@
 #   ARGS: the words, separated by "|", with @name@ standing for a file of the test data, written as
 #         the converter's platform spells it; @out@ for the output file
 #   STDIN: a file fed to standard input, or nothing
+#   COPY_FROM, COPY_TO: a file of the test data copied into the work folder under another name,
+#         which @copy@ stands for
 #   EXPECT_RC, and any of EXPECT_STDOUT, EXPECT_STDERR, EXPECT_OUTFILE (files
-#   whose bytes must match), EXPECT_STDERR_MATCH (a regular expression),
-#   EXPECT_NO_OUTFILE (the output file must not exist afterwards)
+#   whose bytes must match), EXPECT_STDERR_HEAD (a line that comes before
+#   EXPECT_STDERR, with @name@ as in ARGS: what the log says of a named file),
+#   EXPECT_STDERR_MATCH (a regular expression), EXPECT_NO_OUTFILE (the output
+#   file must not exist afterwards)
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${WORK_DIR}")
@@ -13,11 +17,22 @@ file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 set(outfile "${work}/out.csv")
 
+if(DEFINED COPY_TO)
+  file(COPY_FILE "${DATA_DIR}/${COPY_FROM}" "${work}/${COPY_TO}")
+endif()
+
+# The names in a word, as the converter's platform spells them.
+function(spell_names word result)
+  string(REGEX REPLACE "@out@" "${PATH_PREFIX}${outfile}" word "${word}")
+  string(REGEX REPLACE "@copy@" "${PATH_PREFIX}${work}/${COPY_TO}" word "${word}")
+  string(REGEX REPLACE "@([^@]+)@" "${PATH_PREFIX}${DATA_DIR}/\\1" word "${word}")
+  set(${result} "${word}" PARENT_SCOPE)
+endfunction()
+
 string(REPLACE "|" ";" ARGS "${ARGS}")
 set(args)
 foreach(arg IN LISTS ARGS)
-  string(REGEX REPLACE "@out@" "${PATH_PREFIX}${outfile}" arg "${arg}")
-  string(REGEX REPLACE "@([^@]+)@" "${PATH_PREFIX}${DATA_DIR}/\\1" arg "${arg}")
+  spell_names("${arg}" arg)
   list(APPEND args "${arg}")
 endforeach()
 if(DEFINED OLD_OUTFILE)
@@ -48,7 +63,13 @@ endfunction()
 if(EXPECT_STDOUT)
   expect_same_bytes("${work}/stdout" "${EXPECT_STDOUT}" "standard output")
 endif()
-if(EXPECT_STDERR)
+if(EXPECT_STDERR AND DEFINED EXPECT_STDERR_HEAD)
+  spell_names("${EXPECT_STDERR_HEAD}" head)
+  file(READ "${DATA_DIR}/${EXPECT_STDERR}" rest)
+  if(NOT stderr STREQUAL "${head}\n${rest}")
+    list(APPEND failures "standard error is not \"${head}\" followed by ${EXPECT_STDERR}")
+  endif()
+elseif(EXPECT_STDERR)
   expect_same_bytes("${work}/stderr" "${EXPECT_STDERR}" "standard error")
 endif()
 if(EXPECT_OUTFILE)

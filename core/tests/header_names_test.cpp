@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <utility>
+
 #include "core/utf8.h"
 
 namespace ap {
@@ -30,9 +34,31 @@ TEST(ListedKind, ReadsHeaderSpellingsAfterNormalising) {
       {u"Телефон менеджера", N}, {u"Почтовый индекс", N}, {u"Телефоны клиентов", N}, {u"mailing", N},
       {u"phonevalue", N} /* "value" only after a number */, {u"2 телефон", N}, {u"Phone #", N},
       {u"телефон2а", N}, {u"", N}, {u"   ", N}, {u"123", N}, {u"Адрес", N}, {u"ИНН", N}, {u"emails2", E},
-      {u"теле\u0444он", P}, {u"тeлeфон" /* Latin e inside */, N},
+      {u"тeлeфон" /* Latin e inside */, N},
   };
   for (const auto& c : cases) EXPECT_EQ(ListedKind(c.cell), c.kind) << ToUtf8(c.cell);
+}
+
+// Every name of the lists, as written in them, and with a number after it.
+TEST(ListedKind, KnowsEveryListedName) {
+  const std::u16string_view phones[] = {
+      u"phone", u"phones", u"телефон", u"телефоны", u"тел", u"мобильный", u"мобильныйтелефон", u"сотовый",
+      u"сотовыйтелефон", u"рабочийтелефон", u"домашнийтелефон", u"личныйтелефон", u"номертелефона",
+      u"контактныйтелефон", u"mobile", u"mobilephone", u"cell", u"cellphone", u"telephone", u"tel", u"phonenumber",
+      u"workphone", u"homephone", u"моб", u"мобтелефон", u"другойтелефон", u"businessphone", u"primaryphone",
+      u"otherphone"};
+  const std::u16string_view emails[] = {
+      u"email", u"emails", u"mail", u"почта", u"элпочта", u"электроннаяпочта", u"адресэлектроннойпочты", u"емейл",
+      u"имейл", u"emailадрес", u"рабочийemail", u"личныйemail", u"рабочаяпочта", u"личнаяпочта", u"emailaddress",
+      u"workemail", u"personalemail", u"\u0435mail"};
+  for (const auto& [names, kind] : {std::pair{std::span<const std::u16string_view>(phones), ColumnKind::Phone},
+                                    std::pair{std::span<const std::u16string_view>(emails), ColumnKind::Email}}) {
+    for (const std::u16string_view name : names) {
+      EXPECT_EQ(ListedKind(name), kind) << ToUtf8(name);
+      EXPECT_EQ(ListedKind(std::u16string(name) + u"3"), kind) << ToUtf8(name);
+      EXPECT_EQ(ListedKind(std::u16string(name) + u"x"), ColumnKind::None) << ToUtf8(name);
+    }
+  }
 }
 
 TEST(IsExactHeader, ComparesLatinLetterCaseAsideAndNothingElse) {

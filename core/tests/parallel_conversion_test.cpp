@@ -11,9 +11,11 @@
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
+#include "core/table_file.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
 #include "core/utf8.h"
+#include "support/encodings.h"
 #include "support/list_conversion.h"
 
 namespace ap {
@@ -25,15 +27,17 @@ using testing::StringSink;
 using NoSpaceLeft = StringSink::NoSpaceLeft;
 using testing::LinesOfLog;
 using testing::RowsOfFile;
+using testing::ToCp1251;
+using testing::ToUtf16;
 
 // Rows of every kind the log tells apart, with every line break, so that each
 // stretch boundary falls somewhere different.
-Text MixedTable(int rows) {
+Text MixedTable(int rows, TextView header = u"Имя\tphone\tКомментарий\temail\r\n") {
   const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
   const TextView phones[] = {u"+7 (900) 000-00-01", u"8 900 000 00 02; 12-34", u"", u"9000000003,9000000004,9000000005"};
   const TextView emails[] = {u" Офис@Example.RU ", u"a@b; нет", u"", u"\"x\"\"y\"@q.ru,z@z"};
   std::mt19937 random(7);
-  Text text = u"Имя\tphone\tКомментарий\temail\r\n";
+  Text text(header);
   for (int i = 0; i < rows; ++i) {
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     if (pick(10) == 0) {
@@ -55,9 +59,8 @@ struct Expected {
 
 // One converter going through the table line by line on this thread.
 Expected OneConverter(TextView text) {
-  StringSink rows, log;
-  ConvertTable(text, rows, log, {.stretchUnits = text.size() + 1, .threads = 1});
-  return {rows.text, log.text};
+  const testing::OnePass pass = testing::ConvertInOnePass(text);
+  return {pass.rows, pass.log};
 }
 
 TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
@@ -78,6 +81,51 @@ TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
       EXPECT_TRUE(summary.columnsFound);
       EXPECT_EQ(rows.text, expected.rows) << "stretch " << c.stretch << ", threads " << threads;
       EXPECT_EQ(log.text, expected.log) << "stretch " << c.stretch << ", threads " << threads;
+    }
+  }
+}
+
+// A stand-in for SHA-256 that shows what it was given: the value's first 32
+// bytes, zeros after them.
+class ShowingHash final : public Sha256 {
+ public:
+  Sha256Digest Hash(std::string_view bytes) const override {
+    Sha256Digest digest{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
+    return digest;
+  }
+};
+
+std::string Shown(std::string_view value) {
+  Sha256Digest digest{};
+  std::copy_n(value.begin(), std::min(value.size(), digest.size()), digest.begin());
+  std::string hex(64, '\0');
+  AppendHex(digest, hex.data());
+  return hex;
+}
+
+// Columns named by the lists, several of a kind, one kind alone, with and
+// without hashing: every later stretch knows the header's columns.
+TEST(ConvertTable, ListedColumnsGiveTheBytesOfOneConverterAtAnyStretchSizeAndThreadCount) {
+  const std::u16string_view headers[] = {
+      u"Имя\tТелефон\tМобильный\tE-mail\r\n",  // the note's cells are phones too: "заметка" is rejected
+      u"Имя\tphone\tТелефон\temail\r\n",        // an alias beside the exact name, copied
+      u"Имя\tТелефон\tКомментарий\tПримечание\r\n",  // phones alone
+      u"Имя\tКомментарий\tПримечание\tЭл. почта\r\n",  // addresses alone
+  };
+  const ShowingHash hash;
+  for (const std::u16string_view header : headers) {
+    const Text table = MixedTable(400, header);
+    for (const Sha256* hashing : {static_cast<const Sha256*>(nullptr), static_cast<const Sha256*>(&hash)}) {
+      const testing::OnePass onePass = testing::ConvertInOnePass(table, {.hash = hashing});
+      for (const std::size_t stretch : {std::size_t{7}, std::size_t{1000}}) {
+        for (const unsigned threads : {1u, 3u}) {
+          StringSink rows, log;
+          ConvertTable(table, rows, log, {.hash = hashing, .stretchUnits = stretch, .threads = threads});
+          EXPECT_TRUE(rows.text == onePass.rows) << ToUtf8(header) << " stretch " << stretch << " threads " << threads;
+          EXPECT_TRUE(log.text == onePass.log) << ToUtf8(header) << " stretch " << stretch << " threads " << threads;
+        }
+      }
     }
   }
 }
@@ -118,13 +166,17 @@ TEST(ConvertTable, StretchesTooLargeToHoldWriteInTurnAndGiveTheSameBytes) {
   }
 }
 
-TEST(ConvertTable, AFailingWriteOutOfTurnStopsTheRunWithoutWaitingForever) {
+// Rows written out of turn fail too: the file ends there, nothing waits
+// for a turn that never comes, and the log goes on to its end.
+TEST(ConvertTable, AFailingWriteOutOfTurnEndsTheFileWithoutWaitingForever) {
   const Text table = WithLargeProducts(WithLargeProducts(MixedTable(300)));
+  const Expected expected = OneConverter(table);
   for (const std::size_t limit : {std::size_t{10}, std::size_t{100000}, std::size_t{400000}}) {
     StringSink rows, log;
     rows.limit = limit;
     EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 4, .heldBytes = 4096}), NoSpaceLeft);
-    EXPECT_LE(rows.text.size(), limit);
+    EXPECT_EQ(rows.text, expected.rows.substr(0, rows.text.size()));
+    EXPECT_TRUE(log.text == expected.log) << "limit " << limit;
   }
 }
 
@@ -141,14 +193,6 @@ TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
     EXPECT_EQ(log.text, expected.log);
     EXPECT_EQ(summary.columnsFound, found);
   }
-}
-
-TEST(ConvertTable, AFailingWriteStopsTheRunWhileStretchesAreInFlight) {
-  const Text table = MixedTable(1500);
-  StringSink rows, log;
-  rows.limit = 50000;
-  EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 100, .threads = 2}), NoSpaceLeft);
-  EXPECT_LE(rows.text.size(), rows.limit);
 }
 
 // A full disk ends the file, not the log: the log tells every row and the
@@ -172,11 +216,14 @@ TEST(ConvertTable, TheLogGoesOnToItsEndWhenTheRowsCannotBeWritten) {
 // error gone) ends the run at once, with no stretch left waiting.
 TEST(ConvertTable, AFailingLogStopsTheRun) {
   const Text table = WithLargeProducts(MixedTable(600));
+  const Expected expected = OneConverter(table);
   for (const std::size_t limit : {std::size_t{0}, std::size_t{3000}, std::size_t{60000}}) {
     StringSink rows, log;
     log.limit = limit;
     EXPECT_THROW(ConvertTable(table, rows, log, {.stretchUnits = 150, .threads = 3, .heldBytes = 4096}), NoSpaceLeft);
-    EXPECT_LE(log.text.size(), limit);
+    // No further than a few stretches past the failure, which came early.
+    EXPECT_LT(rows.text.size(), expected.rows.size() / 2) << "limit " << limit;
+    EXPECT_EQ(rows.text, expected.rows.substr(0, rows.text.size()));
   }
 }
 
@@ -226,44 +273,63 @@ TEST(ConvertTable, AStopEndsTheRunWithWhatWasWrittenSoFar) {
   }
 }
 
-// The table in Windows-1251: its letters are Latin and Cyrillic only.
-std::string ToCp1251(TextView text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-    } else if (c >= u'А' && c <= u'я') {
-      bytes += static_cast<char>(0xC0 + (c - u'А'));
-    } else {
-      throw std::logic_error("not in the test's cp1251 alphabet");
+// The table as a ";" or "," file: its cells quoted where they must be, the
+// values of its phone and e-mail cells one a line, with every kind of line
+// break, which makes the same values.
+Text AsCsv(TextView table, char16_t delimiter) {
+  const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
+  std::size_t next = 0;
+  const auto lineBreak = [&] { return breaks[next++ % 3]; };
+  Text csv;
+  std::vector<bool> sources;
+  for (const Text& line : SplitLines(table)) {
+    const StringList cells = SplitFields(line, kTab);
+    const bool header = sources.empty();
+    for (const Text& cell : cells) {
+      if (header) sources.push_back(cell == u"phone" || cell == u"email");
     }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (k > 0) csv += delimiter;
+      Text cell;
+      for (const char16_t c : cells[k]) {
+        if (!header && k < sources.size() && sources[k] && (c == u',' || c == u';')) {
+          cell += lineBreak();
+        } else {
+          cell += c;
+        }
+      }
+      testing::AppendCsvCell(csv, cell, delimiter);
+    }
+    csv += lineBreak();
   }
-  return bytes;
+  return csv;
 }
 
-// An input in a byte encoding is cut into stretches before it is decoded:
-// every stretch size and thread count gives the bytes of the decoded text
-// converted in one pass.
-TEST(ConvertTable, ByteInputsGiveTheBytesOfTheirTextAtAnyStretchSizeAndThreadCount) {
+// An input in a byte encoding is cut into stretches before it is decoded,
+// and a ";" or "," file only between records: every stretch size and thread
+// count gives the bytes of the tab-separated text converted in one pass.
+TEST(ConvertTable, FilesGiveTheBytesOfTheirTableAtAnyStretchSizeAndThreadCount) {
   const Text table = WithLargeProducts(MixedTable(400));
   const Expected expected = OneConverter(table);
+  const Text semicolons = AsCsv(table, u';'), commas = AsCsv(table, u',');
+  ASSERT_NE(semicolons.find(u"\"9000000003\r\n9000000004\n9000000005\""), Text::npos);
   const struct {
-    Encoding encoding;
+    const char* what;
     std::string bytes;
-  } inputs[] = {{Encoding::Utf8, ToUtf8(table)}, {Encoding::Cp1251, ToCp1251(table)}};
-  for (const auto& input : inputs) {
-    ASSERT_EQ(DecodeInput(input.bytes, input.encoding), table);
-    const DecodeStretch decode = [&input](std::string_view stretch, std::size_t offset, Text& buffer) {
-      DecodeBytes(stretch, input.encoding, offset, buffer);
-      return TextView(buffer);
-    };
-    // Stretches of 7 bytes are one line each.
+  } files[] = {{"UTF-8, tabs", ToUtf8(table)},
+               {"cp1251, tabs", ToCp1251(table)},
+               {"cp1251, semicolons", ToCp1251(semicolons)},
+               {"UTF-8, commas", ToUtf8(commas)},
+               {"UTF-16, semicolons", "\xFF\xFE" + ToUtf16(semicolons)}};
+  for (const auto& file : files) {
+    const TableFormat format = DetectTableFormat(file.bytes);
+    // Stretches of 7 units are one row each.
     for (const std::size_t stretch : {std::size_t{7}, std::size_t{1000}, std::size_t{1} << 20}) {
       for (const unsigned threads : {1u, 2u, 4u}) {
         StringSink rows, log;
-        ConvertTable(input.bytes, decode, rows, log, {.stretchUnits = stretch, .threads = threads, .heldBytes = 8192});
-        EXPECT_TRUE(rows.text == expected.rows) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
-        EXPECT_TRUE(log.text == expected.log) << EncodingName(input.encoding) << ", stretch " << stretch << ", threads " << threads;
+        ConvertTableFile(file.bytes, format, rows, log, {.stretchUnits = stretch, .threads = threads, .heldBytes = 8192});
+        EXPECT_TRUE(rows.text == expected.rows) << file.what << ", stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == expected.log) << file.what << ", stretch " << stretch << ", threads " << threads;
       }
     }
   }
@@ -325,25 +391,6 @@ TEST(ConvertTable, LogLinesFollowTheRowsTheyTellOf) {
       EXPECT_TRUE(totalsSeen) << "threads " << threads << ", held " << held;
     }
   }
-}
-
-// A stand-in for SHA-256 that shows what it was given: the value's first 32
-// bytes, zeros after them.
-class ShowingHash final : public Sha256 {
- public:
-  Sha256Digest Hash(std::string_view bytes) const override {
-    Sha256Digest digest{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
-    return digest;
-  }
-};
-
-std::string Shown(std::string_view value) {
-  Sha256Digest digest{};
-  std::copy_n(value.begin(), std::min(value.size(), digest.size()), digest.begin());
-  std::string hex(64, '\0');
-  AppendHex(digest, hex.data());
-  return hex;
 }
 
 const std::string kHashedLine =

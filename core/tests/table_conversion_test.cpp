@@ -112,7 +112,7 @@ TEST(ProcessTable, FindsColumnsByExactNameFirstThenByTheLists) {
       {u"E-mail", -1, 0,
        ExpandAll({u"Email взяты из колонок: {Q}E-mail{Q} (позиция 0)",
                   u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email"})},
-      {u"", -1, -1, {missing}},
+      {u"", -1, -1, {missing, u"Заголовки таблицы: "}},
       {u"ИНН{TAB}Имя{TAB}Контакт", -1, -1, ExpandAll({missing, u"Заголовки таблицы: {Q}ИНН{Q}, {Q}Имя{Q}, {Q}Контакт{Q}"})},
   };
   for (const auto& k : cases) {
@@ -200,6 +200,14 @@ TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
   EXPECT_EQ(emails.rows, ExpandAll({u"{Q}Email{Q},{Q}Имя{Q}", u"{Q}x@y.ru{Q},{Q}Анна{Q}"}));
   EXPECT_EQ(emails.log[2], u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
   EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1");
+}
+
+// Each source cell is split on its own: a quote that opens in one and one
+// that closes in the next make no value of the two.
+TEST(ProcessTable, EachSourceCellIsSplitOnItsOwn) {
+  const Conversion c = Convert({u"Телефон{TAB}Мобильный{TAB}email", u"{SP}{Q}9000000001{TAB}9000000002{Q}{SP}{TAB}a@b"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+  EXPECT_EQ(c.log[3], u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2");
 }
 
 TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {

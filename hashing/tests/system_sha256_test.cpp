@@ -49,7 +49,7 @@ TEST(SystemSha256, HashesAConvertedTableOnManyThreadsAsHashlibDoes) {
   ASSERT_GT(expected.size(), 1400u * 64);
   const Text text = DecodeInput(table, Encoding::Utf8);
   const SystemSha256 sha;
-  for (const std::size_t stretch : {std::size_t{1} /* a line each */, std::size_t{700}}) {
+  for (const std::size_t stretch : {std::size_t{1}, std::size_t{40}, std::size_t{700}}) {
     for (const unsigned threads : {2u, 4u, 8u}) {
       testing::StringSink rows, log;
       ConvertTable(text, rows, log, {.hash = &sha, .stretchUnits = stretch, .threads = threads});

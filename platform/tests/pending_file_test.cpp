@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -234,7 +235,14 @@ TEST_F(PendingFileTest, ARunRemovesOnlyTheTemporaryFilesOfEndedProcessesOfThisCo
       {"~result-" + std::to_string(ended.id()) + "-0.tmp", false},
       {"out.csv.part-" + std::to_string(ended.id()) + "-0", false},
   };
-  for (const auto& file : files) Put(folder_ / PathFromUtf8(file.name), "left");
+  for (const auto& file : files) {
+    Put(folder_ / PathFromUtf8(file.name), "left");
+    fs::last_write_time(folder_ / PathFromUtf8(file.name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  // A file written a moment ago stays whoever named it: its writer may be
+  // one of another machine of the same name.
+  const std::string fresh = nameOf(ended.id(), 9, self.computer, self.system);
+  Put(folder_ / PathFromUtf8(fresh), "being written");
 
   {
     PendingFile run(folder_);
@@ -243,6 +251,7 @@ TEST_F(PendingFileTest, ARunRemovesOnlyTheTemporaryFilesOfEndedProcessesOfThisCo
   for (const auto& file : files) {
     EXPECT_EQ(fs::exists(folder_ / PathFromUtf8(file.name)), !file.removed) << file.name;
   }
+  EXPECT_TRUE(fs::exists(folder_ / PathFromUtf8(fresh)));
 }
 
 #ifdef _WIN32

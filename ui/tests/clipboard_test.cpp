@@ -1,6 +1,8 @@
 #include <richedit.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/text_format.h"
 #include "window_test_support.h"
@@ -98,7 +100,8 @@ void PressPaste(HWND control, bool shiftInsert) {
 // key leaves it as it is (an arrow key would otherwise copy a 200 MB table
 // out and back), and a paste still inserts it.
 TEST_F(WindowTest, AKeyLeavesTheClipboardAloneWhileThisWindowOwnsIt) {
-  WriteClipboardText(form().handle(), u"phone\temail\r\n9001112233\ta@b");
+  PutTextOnClipboard(u"phone\temail\r\n9001112233\ta@b");
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_HOME, 0);  // made plain text, and ours
   const DWORD written = GetClipboardSequenceNumber();
   for (const WPARAM key : {WPARAM{VK_DOWN}, WPARAM{VK_END}, WPARAM{'Q'}}) SendMessageW(form().RichEdit1, WM_KEYDOWN, key, 0);
   EXPECT_EQ(GetClipboardSequenceNumber(), written);
@@ -118,6 +121,23 @@ TEST_F(WindowTest, AKeyLeavesTheClipboardAloneWhileThisWindowOwnsIt) {
   SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_NE(GetClipboardSequenceNumber(), theirs);
   EXPECT_EQ(GetClipboardOwner(), form().handle());
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"theirs");
+
+  // A format added by another program beside ours is gone after the next key.
+  const UINT richText = RegisterClipboardFormatW(L"Rich Text Format");
+  {
+    const win32::ClipboardSession clipboard(nullptr);
+    ASSERT_TRUE(clipboard.open());
+    win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, 8));
+    if (SetClipboardData(richText, block.get())) block.release();
+  }
+  const auto holdsRichText = [richText] {
+    const std::vector<UINT> formats = ClipboardFormats();
+    return std::find(formats.begin(), formats.end(), richText) != formats.end();
+  };
+  ASSERT_TRUE(holdsRichText());
+  SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_FALSE(holdsRichText());
   EXPECT_EQ(ReadClipboardText(form().handle()), u"theirs");
 }
 

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "core/scope_exit.h"
+#include "core/text_format.h"
 #include "ui/app_error.h"
 #include "window_test_support.h"
 
@@ -129,30 +130,37 @@ TEST_F(WindowTest, ASpreadsheetCopyLosesNoCustomerAndMatchesTheConverter) {
   EXPECT_TRUE(errors_.empty());
 }
 
-// Tables under a CRM's own headers, and a list of phones alone: the window
-// makes the converter's bytes of them, hashed or not, from either button.
-TEST_F(WindowTest, ListedHeadersGiveTheConvertersBytes) {
+// Tables under a CRM's or an address book's own headers, and a list of
+// phones alone: the window makes the converter's file and log of them,
+// hashed or not, from either button.
+TEST_F(WindowTest, ListedHeadersGiveTheConvertersFileAndLog) {
   const Text samples = PathFromEnvironment("AP_TEST_SAMPLES"), results = PathFromEnvironment("AP_TEST_CONVERTER_RESULTS");
   if (samples.empty() || results.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const struct {
     const char16_t* table;
-    const char16_t* expected;
+    const char16_t* expected;  // .csv and .log
     bool hashed;
-  } cases[] = {{u"crm-export.tsv", u"crm-export.expected.csv", false},
-               {u"crm-export.tsv", u"crm-export.sha256.expected.csv", true},
-               {u"phone-list.tsv", u"phone-list.expected.csv", false}};
+  } cases[] = {{u"crm-export.tsv", u"crm-export.expected", false},
+               {u"crm-export.tsv", u"crm-export.sha256.expected", true},
+               {u"address-book.tsv", u"address-book.expected", false},
+               {u"address-book.tsv", u"address-book.sha256.expected", true},
+               {u"phone-list.tsv", u"phone-list.expected", false}};
   for (const auto& c : cases) {
     const Text table = FromUtf8(FileBytes(samples + u"\\" + c.table));
-    const std::string expected = FileBytes(results + u"\\" + c.expected);
-    ASSERT_GT(expected.size(), 100u) << Utf8(c.expected);
+    const Text expected = results + u"\\" + c.expected;
+    const std::string file = FileBytes(expected + u".csv");
+    const StringList log = SplitLines(FromUtf8(FileBytes(expected + u".log")));
+    ASSERT_GT(log.size(), 10u) << Utf8(c.expected);
     SendMessageW(form().CheckBox1, BM_SETCHECK, c.hashed ? BST_CHECKED : BST_UNCHECKED, 0);
     PutTextOnClipboard(table);
     Click(form().Button2);
-    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), file) << Utf8(c.expected);
+    EXPECT_EQ(Log(), WithSaveLines(log, ResultPath(tick_))) << Utf8(c.expected);
     ++tick_;
     SetInput(table);
     Click(form().Button1);
-    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(c.expected);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), file) << Utf8(c.expected);
+    EXPECT_EQ(Log(), WithSaveLines(log, ResultPath(tick_))) << Utf8(c.expected);
     ++tick_;
   }
   EXPECT_TRUE(errors_.empty());
@@ -244,6 +252,35 @@ TEST_F(WindowTest, AReadOnlyFolderStopsTheRunWithTheSystemsReason) {
   EXPECT_TRUE(errors_[0].starts_with(u"Cannot create file \"" + ResultPath(tick_) + u"\". ")) << Utf8(errors_[0]);
   EXPECT_EQ(Log(), kTableLog);
   EXPECT_TRUE(opened_.empty());
+  ExpectIdle();
+}
+
+// A disk that fills up during the run ends the file, not the log: the log
+// holds every line and the totals, and the error comes after them.
+TEST_F(WindowTest, AFullDiskKeepsTheWholeLogAndReportsTheWrite) {
+  const Text full = PreparedFolder("AP_TEST_FULL_FOLDER", u".small-disk");
+  if (full.empty()) GTEST_SKIP() << "no small file system was mounted for this run";
+  Text table = u"id\tphone\temail\r\n";
+  for (int row = 1; row <= 6000; ++row) table += Concat(row, u"\t9", 100000000 + row, u"\tclient", row, u"@example.ru\r\n");
+  PutTextOnClipboard(table);
+  Click(form().Button2);
+  StringList log = Log();
+  ASSERT_EQ(log.back(), u"Открываем файл");
+  log.resize(log.size() - 2);  // without the lines about the saved file
+  ASSERT_GT(FileBytes(ResultPath(tick_)).size(), 256u * 1024);  // more than the small disk holds
+
+  folder_ = full;
+  ++tick_;
+  Click(form().Button2);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot write file \"" + full)) << Utf8(errors_[0]);
+  EXPECT_EQ(Log(), log);
+  EXPECT_TRUE(opened_.size() == 1u);
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::wstring(full.begin(), full.end())))) {
+    left += entry.path().filename() != L".small-disk";
+  }
+  EXPECT_EQ(left, 0u);
   ExpectIdle();
 }
 

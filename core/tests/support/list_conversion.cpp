@@ -4,6 +4,7 @@
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
+#include "core/table_rows.h"
 #include "core/text_split.h"
 
 namespace ap::testing {
@@ -49,6 +50,47 @@ ConversionSummary ProcessTable(const StringList& sourceLines, StringList& result
   resultRows = RowsOfFile(rows.text);
   log = LinesOfLog(logBytes.text);
   return summary;
+}
+
+OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
+  struct Output final : ConversionOutput {
+    ResultWriter writer;
+    ByteBuffer rows, log;
+    void AddRow(TextView row) override { writer.AddRow(row, rows); }
+    void AddRows(const RowBlock& block) override { writer.AddRows(block, rows); }
+    void AddLogLine(TextView line) override {
+      log.AppendUtf8(line);
+      log.Append("\n");
+    }
+  } output;
+  output.writer.hash = settings.hash;
+  ResultWriter::AppendMark(output.rows);
+  TableConverter converter(output, settings.hash != nullptr, settings.delimiter);
+  RowReader rows(text, settings.delimiter);
+  for (TextView row; rows.Next(row);) converter.AddLine(row);
+  converter.Finish({.hashed = settings.hash != nullptr, .fileBytes = output.rows.size(), .serviceLimit = settings.serviceFileLimit});
+  return {std::string(output.rows.view()), std::string(output.log.view())};
+}
+
+FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding, std::optional<char16_t> delimiter) {
+  FileCells file{DetectTableFormat(bytes, encoding, delimiter), {}};
+  Text text;
+  DecodeBytes(bytes.substr(file.format.tableStart), file.format.encoding, file.format.tableStart, text);
+  RowReader reader(text, file.format.delimiter);
+  FieldSplitter splitter;
+  for (TextView row; reader.Next(row);) {
+    const auto& cells = splitter.SplitRow(row, file.format.delimiter);
+    file.rows.emplace_back(cells.begin(), cells.end());
+  }
+  return file;
+}
+
+void AppendCsvCell(Text& file, TextView cell, char16_t delimiter, bool always) {
+  if (always || cell.find_first_of(Text{delimiter, kQuote, kCr, kLf}) != TextView::npos) {
+    AppendQuotedField(file, cell);
+  } else {
+    file += cell;
+  }
 }
 
 Text ReadInputAreaText(const StringList& lines) {

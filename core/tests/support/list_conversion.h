@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/byte_sink.h"
 #include "core/parallel_conversion.h"
+#include "core/table_file.h"
 #include "core/text.h"
 
 namespace ap::testing {
@@ -36,6 +39,27 @@ StringList LinesOfLog(std::string_view bytes);
 // resultRows (header row first) and of log with what the conversion wrote.
 ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
                                const ConversionSettings& settings = {});
+
+// The bytes of the result file and of the log as one converter makes them
+// going through the table line by line, without stretches or threads: what
+// the stretched conversion must give at any stretch size and thread count.
+struct OnePass {
+  std::string rows, log;
+};
+OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings = {});
+
+// The cells of every row of a file's table, read as the conversion reads
+// them, in the format DetectTableFormat tells (it throws what that throws).
+struct FileCells {
+  TableFormat format;
+  std::vector<StringList> rows;
+};
+FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
+                        std::optional<char16_t> delimiter = std::nullopt);
+
+// Writes a cell of a ';' or ',' file: quoted (quotes doubled) when it holds
+// the delimiter, a quote or a line break, or when `always`; else as it is.
+void AppendCsvCell(Text& file, TextView cell, char16_t delimiter, bool always = false);
 
 // The input area's lines as one text, each followed by CR LF; an empty last
 // line (content ending in a line break) is left out.

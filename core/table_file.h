@@ -1,0 +1,85 @@
+// A table saved as a file, as CRMs and spreadsheets export it: what it is,
+// told by its bytes (encoding, delimiter, where the table starts), and its
+// conversion. Both front ends read a file, or the converter's standard
+// input, this way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "byte_sink.h"
+#include "input_decoding.h"
+#include "parallel_conversion.h"
+#include "text.h"
+
+namespace ap {
+
+struct TableFormat {
+  Encoding encoding = Encoding::Utf8;
+  std::size_t markSize = 0;    // bytes of the byte order mark, 0 without one
+  char16_t delimiter = kTab;   // tab, ';' or ','
+  std::size_t tableStart = 0;  // bytes before the table: the mark, and a "sep=" line if there is one
+};
+
+// A file that is not read as a table.
+class TableFileError : public std::runtime_error {
+ public:
+  enum class Reason {
+    Spreadsheet,  // a ZIP file (.xlsx, .ods), an OLE file (.xls), or HTML or XML
+    DamagedText,  // bytes that its encoding cannot decode: damaged UTF-8, UTF-16 of an odd length
+  };
+  static TableFileError Spreadsheet();
+  // `line` counts from 1 the lines of the file up to the bad byte.
+  TableFileError(const DecodeError& error, std::uint64_t line);
+
+  Reason reason() const { return reason_; }
+  // For DamagedText: the encoding, the bad byte's offset from the file's
+  // first byte, and its line.
+  Encoding encoding() const { return encoding_; }
+  std::uint64_t offset() const { return offset_; }
+  std::uint64_t line() const { return line_; }
+
+ private:
+  TableFileError(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
+  Reason reason_;
+  Encoding encoding_ = Encoding::Utf8;
+  std::uint64_t offset_ = 0, line_ = 0;
+};
+
+// What the file's bytes are. The encoding: a byte order mark decides; else
+// `encoding` when given; else UTF-16 when the NULs of the first 1,000 bytes
+// all stand at every other position, on at least a quarter of them (LE or
+// BE by which); else UTF-8 when the whole
+// file is valid UTF-8; else, when at least 90 % of the bytes above 0x7F are
+// in valid UTF-8 sequences, the file is damaged UTF-8; else Windows-1251.
+// The delimiter: `delimiter` when given; else a first line "sep=;", "sep=,"
+// or "sep=" and a tab names it (such a line is no part of the table, even
+// when `delimiter` is given); else the one
+// of tab, ';' and ',' under which the table's first line holds a phone and
+// an e-mail column, or failing that the one that cuts it into the most
+// cells (the most cells among several, tab, then ';', then ',' on a tie).
+// Throws TableFileError for a spreadsheet or damaged text: nothing of such
+// a file is converted.
+TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
+                              std::optional<char16_t> delimiter = std::nullopt);
+
+// Converts the table of a file in the format DetectTableFormat told, as
+// ConvertTable does (the settings' delimiter is the format's); a byte
+// encoding is decoded a stretch at a time, UTF-16 whole. The progress counts
+// the bytes (UTF-16: the code units) of the table.
+ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& format, ByteSink& rows, ByteSink& log,
+                                   ConversionSettings settings = {});
+
+// The log's first line for a table read from a file:
+// "Файл: <path> (кодировка UTF-8, разделитель: точка с запятой)".
+Text FileLogLine(TextView path, const TableFormat& format);
+
+// What a front end says of a spreadsheet file named `name`: copy the table
+// out of it and press `clipboardButton`, where the front end has one, or
+// save it as CSV.
+Text SpreadsheetFileMessage(TextView name, TextView clipboardButton = {});
+
+}  // namespace ap

@@ -13,10 +13,15 @@ class [[nodiscard]] ScopeExit {
   explicit ScopeExit(Action action) : action_(std::move(action)) {}
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() { action_(); }
+  ~ScopeExit() {
+    if (armed_) action_();
+  }
+  // The scope ended as planned and the action is not wanted.
+  void Release() { armed_ = false; }
 
  private:
   Action action_;
+  bool armed_ = true;
 };
 
 }  // namespace ap

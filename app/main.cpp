@@ -2,14 +2,28 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <new>
+#include <vector>
 
+#include "platform/win32_handles.h"
 #include "ui/app_error.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
 
 namespace {
+
+// The files given on the command line: one dropped on AudiencePrep.exe, or
+// opened with it.
+std::vector<ap::Text> FilesOfCommandLine() {
+  int count = 0;
+  wchar_t** const words = CommandLineToArgvW(GetCommandLineW(), &count);
+  const ap::win32::LocalMemory owner(words);
+  std::vector<ap::Text> files;
+  for (int k = 1; k < count && words != nullptr; ++k) files.push_back(ap::ui::ToText(words[k]));
+  return files;
+}
 
 void ShowStartupError(const ap::Text& message) {
   MessageBoxW(nullptr, ap::ui::WidePtr(ap::ui::WithFullStop(message)), ap::ui::WidePtr(ap::ui::ApplicationTitle()),
@@ -30,6 +44,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     ap::ui::Form1 = &form;
     form.SetMainForm();
     form.Show(showCommand);
+    if (const std::vector<ap::Text> files = FilesOfCommandLine(); !files.empty()) form.OpenFiles(files);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/native_file.h"
 #include "platform/utf8_path.h"
 
 namespace ap::cli {
@@ -28,21 +29,12 @@ std::FILE* OpenFile(const fs::path& path, bool forWriting) {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-  const fs::path file = PathFromUtf8(path);
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) throw IoError("cannot read " + Quoted(path) + ": it is a folder, not a file");
-
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(OpenFile(file, false), std::fclose);
-  if (!stream) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
-
-  std::string bytes;
-  const auto size = fs::file_size(file, ec);
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  char buffer[1 << 16];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) bytes.append(buffer, count);
-  if (std::ferror(stream.get())) throw IoError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  return bytes;
+  try {
+    return platform::ReadWholeFile(PathFromUtf8(path));
+  } catch (const platform::FileError& error) {
+    if (error.code() == platform::kIsAFolder) throw IoError("cannot read " + Quoted(path) + ": it is a folder, not a file");
+    throw IoError("cannot read " + Quoted(path) + ": " + error.reason());
+  }
 }
 
 template <typename Step>

@@ -65,6 +65,14 @@ RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem
 
 void RemoveFile(const std::filesystem::path& path) noexcept;
 
+// The whole of an existing file, read while other programs may go on
+// reading, writing or deleting it. Throws FileError: with kIsAFolder for a
+// folder, with a code that HeldByAnotherProgram knows when another program
+// keeps it from being read, with the system's code otherwise.
+std::string ReadWholeFile(const std::filesystem::path& path);
+extern const ErrorCode kIsAFolder;
+bool HeldByAnotherProgram(ErrorCode error);
+
 // The names (in UTF-8) of the entries of a folder that start with `prefix`;
 // none when the folder cannot be read.
 std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix);

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "core/scope_exit.h"
 
 namespace ap::platform {
 
@@ -42,6 +45,29 @@ void NativeFile::Close() {
 }
 
 bool NameTaken(ErrorCode error) { return error == EEXIST; }
+
+const ErrorCode kIsAFolder = EISDIR;
+
+bool HeldByAnotherProgram(ErrorCode) { return false; }  // files here lock no reader out
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(path, LastError());
+  const ScopeExit close([fd] { ::close(fd); });
+  struct stat status;
+  if (::fstat(fd, &status) != 0) throw FileError(path, LastError());
+  if (S_ISDIR(status.st_mode)) throw FileError(path, kIsAFolder);
+  std::string bytes;
+  if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw FileError(path, LastError());
+    if (count == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
 
 namespace {
 

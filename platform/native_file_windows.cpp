@@ -73,6 +73,33 @@ RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem
 
 void RemoveFile(const std::filesystem::path& path) noexcept { DeleteFileW(LongPathForm(path).c_str()); }
 
+const ErrorCode kIsAFolder = ERROR_DIRECTORY;
+
+bool HeldByAnotherProgram(ErrorCode error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Shared every way: a spreadsheet that has the file open for writing still
+// lets it be read; only a program that refuses readers keeps it from us.
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  const std::wstring name = LongPathForm(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) throw FileError(path, kIsAFolder);
+  const win32::UniqueFile file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw FileError(path, GetLastError());
+  LARGE_INTEGER size = {};
+  std::string bytes;
+  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+      throw FileError(path, GetLastError());
+    }
+    if (read == 0) return bytes;
+    bytes.append(buffer.data(), read);
+  }
+}
+
 std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix) {
   std::vector<std::string> names;
   const std::filesystem::path pattern = folder / PathFromUtf8(std::string(prefix) + "*");

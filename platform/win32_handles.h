@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstddef>
 #include <utility>
@@ -66,6 +67,7 @@ inline void DeleteFontObject(HFONT f) { ::DeleteObject(f); }
 inline void DeleteBitmapObject(HBITMAP b) { ::DeleteObject(b); }
 inline void DeleteMemoryDC(HDC dc) { ::DeleteDC(dc); }
 inline void DestroyMenuHandle(HMENU m) { ::DestroyMenu(m); }
+inline void FinishDrop(HDROP drop) { ::DragFinish(drop); }
 
 // A kernel object: process, thread, event. Files use UniqueFile (their "none" differs).
 using UniqueHandle = Unique<NullIsNone<HANDLE, CloseKernelHandle>>;
@@ -81,6 +83,8 @@ using UniqueBitmap = Unique<NullIsNone<HBITMAP, DeleteBitmapObject>>;
 // A device context made by CreateCompatibleDC (those of GetDC and BeginPaint: WindowDC, PaintDC).
 using UniqueMemoryDC = Unique<NullIsNone<HDC, DeleteMemoryDC>>;
 using UniqueMenu = Unique<NullIsNone<HMENU, DestroyMenuHandle>>;
+// The files of a drop (WM_DROPFILES), let go of once their names are read.
+using DroppedFiles = Unique<NullIsNone<HDROP, FinishDrop>>;
 
 // The window of an object of ours that has a window procedure (its user data
 // points at the object): destroyed with the object, after it has let go of

@@ -56,7 +56,7 @@ DWORD StyleOf(ControlKind kind) {
   const DWORD text = ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
   switch (kind) {
     case ControlKind::Label: return child | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-    case ControlKind::Button: return child | WS_TABSTOP | BS_PUSHBUTTON;
+    case ControlKind::Button: return child | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
     case ControlKind::CheckBox: return child | WS_TABSTOP | BS_AUTOCHECKBOX;
     case ControlKind::Log: return child | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL;
     case ControlKind::RichEdit: return child | WS_TABSTOP | text | ES_DISABLENOSCROLL;
@@ -227,6 +227,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: OnSetFocus(); return 0;
     case WM_CLOSE: if (!OnCloseQuery()) return 0; break;
     case WM_DESTROY: OnDestroy(); break;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case kShowPendingErrors: ShowPendingErrors(); return 0;
   }
   return DefWindowProcW(handle(), message, wParam, lParam);
@@ -246,6 +247,17 @@ void Form::OnSetFocus() { SetFocus(IsChild(handle(), lastFocus_) ? lastFocus_ : 
 
 void Form::OnDestroy() {
   if (mainForm_) PostQuitMessage(0);
+}
+
+void Form::OnDropFiles(HDROP drop) {
+  const win32::DroppedFiles files(drop);
+  std::vector<Text> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  for (UINT k = 0; k < paths.size(); ++k) {
+    std::wstring path(DragQueryFileW(drop, k, nullptr, 0), L'\0');
+    path.resize(DragQueryFileW(drop, k, path.data(), static_cast<UINT>(path.size() + 1)));
+    paths[k] = ToText(path);
+  }
+  Dispatch([&] { OnFilesDropped(paths); });
 }
 
 void Form::OnCommand(HWND from, WORD code) {

@@ -89,6 +89,9 @@ class Form {
   // Whether the window may close now (the close button, Alt+F4); when not,
   // the form closes it later itself.
   virtual bool OnCloseQuery() { return true; }
+  // Files dropped on the window, which takes them while AcceptFiles says so.
+  virtual void OnFilesDropped(const std::vector<Text>& /*paths*/) {}
+  void AcceptFiles(bool accept) { DragAcceptFiles(handle(), accept ? TRUE : FALSE); }
 
  private:
   struct Control {
@@ -113,6 +116,7 @@ class Form {
   void OnActivate(WORD state);
   void OnSetFocus();
   void OnDestroy();
+  void OnDropFiles(HDROP drop);
   LRESULT OnControlKeyDown(Control& control, UINT message, WPARAM key, LPARAM lParam);
   LRESULT OnControlChar(Control& control, WPARAM key, LPARAM lParam);
   void OnControlCaptureChanged(Control& control, HWND capturing);

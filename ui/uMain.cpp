@@ -12,6 +12,7 @@
 #include "core/scope_exit.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
+#include "table_file_source.h"
 #include "text_controls.h"
 #include "wide_text.h"
 #include "platform/win32_handles.h"
@@ -128,6 +129,11 @@ TForm1::TForm1() {
   // In the rest of that strip, between the caption and the check box, growing with the window.
   ProgressBar1 = CreateControl({ControlKind::ProgressBar, {40, 409, 467, 15}, kLeftBottom | kAnchorRight, u"", nullptr, {}});
   SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kProgressRange);
+  // Between the two buttons, and the last in the tab order.
+  Button3 = CreateControl({ControlKind::Button, {319, 361, 91, 41}, kLeftBottom, u"Открыть файл таблицы…", nullptr,
+                           {.click = [this] { Button3Click(Button3); }}});
+  chooseFile = [this] { return ChooseTableFile(handle()); };
+  AcceptFiles(true);
   runner_.progress = [this](RunProgress progress) { ShowProgress(progress); };
   runner_.ended = [this](std::exception_ptr error) { RunEnded(std::move(error)); };
 }
@@ -156,6 +162,22 @@ void TForm1::Button2Click(HWND sender) {
   clearFlag.Release();  // cleared as the run ends
 }
 
+void TForm1::Button3Click(HWND sender) {
+  if (Running()) return StopClick(sender);
+  const Text path = chooseFile();
+  if (!path.empty()) StartRun(FileSource(path), Button3);
+}
+
+void TForm1::FormDropFiles(HWND, const std::vector<Text>& paths) {
+  if (Running()) return;  // the window takes no drop meanwhile; one sent anyway is passed over
+  if (paths.size() != 1) throw AppError(u"Перетащите один файл");
+  StartRun(FileSource(paths[0]), Button3);
+}
+
+void TForm1::OpenFiles(const std::vector<Text>& paths) {
+  Dispatch([&] { FormDropFiles(handle(), paths); });
+}
+
 void TForm1::StartRun(TableSource source, HWND stopButton) {
   const bool hash = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;  // as the run starts
   ProcessingCommand command{.source = std::move(source), .place = resultFilePlace, .hash = hash ? &Hasher() : nullptr};
@@ -170,7 +192,7 @@ const Sha256& TForm1::Hasher() {
   return *sha256_;
 }
 
-std::array<HWND, 4> TForm1::ControlsIdleOnly() const { return {Button1, Button2, RichEdit1, CheckBox1}; }
+std::array<HWND, 5> TForm1::ControlsIdleOnly() const { return {Button1, Button2, RichEdit1, CheckBox1, Button3}; }
 
 void TForm1::ShowRunning(HWND stopButton) {
   runState_ = {stopButton, WindowText(stopButton), std::chrono::steady_clock::now()};
@@ -181,6 +203,7 @@ void TForm1::ShowRunning(HWND stopButton) {
     if (control != stopButton) EnableWindow(control, FALSE);
   }
   SetWindowTextW(stopButton, WidePtr(kStopCaption));
+  AcceptFiles(false);
   SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
   ShowProgress({});
   ShowWindow(ProgressBar1, SW_SHOWNA);
@@ -190,6 +213,7 @@ void TForm1::ShowIdle() noexcept {
   for (const HWND control : ControlsIdleOnly()) EnableWindow(control, TRUE);
   if (runState_.stopButton != nullptr) SetWindowTextW(runState_.stopButton, WidePtr(runState_.buttonCaption));
   ShowWindow(ProgressBar1, SW_HIDE);
+  AcceptFiles(true);
   FromClipboard = false;
   runState_.stopButton = nullptr;
 }

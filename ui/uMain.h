@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/text.h"
 #include "form.h"
@@ -56,6 +58,7 @@ class TForm1 : public Form {
   HWND Label2 = nullptr;
   HWND CheckBox1 = nullptr;  // hash phones and e-mails
   HWND ProgressBar1 = nullptr;  // how far a run is; hidden between runs
+  HWND Button3 = nullptr;       // opens a table file
 
   // The positions of ProgressBar1: the share of the input converted.
   static constexpr int kProgressRange = 1000;
@@ -72,6 +75,16 @@ class TForm1 : public Form {
   void RichEdit1KeyDown(HWND sender, WORD& key, ShiftState shift);
   void Button2Click(HWND sender);
   void FormKeyDown(HWND sender, WORD& key, ShiftState shift);
+  void Button3Click(HWND sender);
+  void FormDropFiles(HWND sender, const std::vector<Text>& paths);
+
+  // Converts a table file, as a drop of it does: the files named on the
+  // command line, or dropped on the window. Refuses several at once. An
+  // error is shown as every handler's is.
+  void OpenFiles(const std::vector<Text>& paths);
+
+  // Asks the user for a table file (the open dialog); empty when none was chosen.
+  std::function<Text()> chooseFile;
 
   // Whether a run is going, from its start to its last step.
   bool Running() const { return runner_.Running(); }
@@ -83,6 +96,7 @@ class TForm1 : public Form {
   void OnShow() override { FormShow(handle()); }
   void OnKeyPreview(WORD& key, ShiftState shift) override { FormKeyDown(handle(), key, shift); }
   bool OnCloseQuery() override;
+  void OnFilesDropped(const std::vector<Text>& paths) override { FormDropFiles(handle(), paths); }
 
  private:
   // What a run changed in the window, to be put back when it ends.
@@ -99,7 +113,7 @@ class TForm1 : public Form {
   void ShowIdle() noexcept;
   void ShowProgress(RunProgress progress);
   void RunEnded(std::exception_ptr error);
-  std::array<HWND, 4> ControlsIdleOnly() const;  // disabled while a run lasts
+  std::array<HWND, 5> ControlsIdleOnly() const;  // disabled while a run lasts
   const Sha256& Hasher();
 
   LogView log_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # AudiencePrep.exe as a user runs it: copied into a folder whose name has a
 # blank, a table offered on the clipboard by another program, a click in the
-# input area, Ctrl+V and clicks on both buttons through the X server. Checks the
-# saved files' bytes, the log in the window, and the Notepad windows started.
+# input area, Ctrl+V and clicks on both buttons through the X server; then a
+# table file named on its command line. Checks the saved files' bytes, the log
+# in the window, and the Notepad windows started.
 #   end_to_end.sh BIN_DIR WORK_DIR DATA_DIR
 set -euo pipefail
 bin=$1 work=$2 data=$3
@@ -63,4 +64,23 @@ for file in "${files[@]}"; do
   name=$(basename "$file")
   wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
 done
-echo "end-to-end: 2 runs, files, log and Notepad as expected"
+# A file named on the command line, as a drop on AudiencePrep.exe or "Open
+# with" gives it: converted at once, named by its full path in the log.
+kill "${pids[1]}" 2>/dev/null || true
+wait_for 10 sh -c '! xdotool search --name "^Обработчик таблиц" >/dev/null' || true
+table="$work/таблица клиентов.tsv"
+cp "$data/e2e-table.tsv" "$table"
+wine "$folder/AudiencePrep.exe" "$(winpath "$table")" &
+pids+=($!)
+wait_for 30 has_results 3 || fail "a file on the command line saved no file"
+third=$(comm -13 <(printf '%s\n' "${files[@]}") <(results))
+cmp "$third" "$data/e2e-expected.csv" || fail "the command line's file differs from the expected result"
+wait_for 10 wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log3.txt")"
+tr -d '\r' < "$work/log3.txt" > "$work/log3-lf.txt"
+{
+  printf 'Файл: %s (кодировка UTF-8, разделитель: табуляция)\n' "$(winpath "$table")"
+  cat "$data/e2e-expected.log"
+  printf 'Таблица сохранена в файл %s\nОткрываем файл\n' "$(winpath "$folder")\\$(basename "$third")"
+} > "$work/log3-expected.txt"
+diff "$work/log3-expected.txt" "$work/log3-lf.txt" || fail "the command line's log differs"
+echo "end-to-end: 3 runs (two buttons, a file on the command line), files, log and Notepad as expected"

@@ -81,6 +81,7 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
       {form().Memo2, {8, 427, 8 + 747, 427 + 130}},
       {form().RichEdit1, {8, 46, 8 + 747, 46 + 271}},
       {form().CheckBox1, {515, 408, 515 + 240, 408 + 17}},
+      {form().Button3, {319, 361, 319 + 91, 361 + 41}},  // between the two, clear of both
   };
   for (const auto& e : fixed) {
     const RECT r = ClientBounds(e.control);
@@ -154,7 +155,8 @@ TEST_F(WindowTest, UsesTheDesignedFonts) {
 }
 
 TEST_F(WindowTest, TabMovesThroughTheControlsInTheirOrder) {
-  const HWND order[] = {form().Button1, form().Memo2, form().RichEdit1, form().Button2, form().CheckBox1, form().Button1};
+  const HWND order[] = {form().Button1, form().Memo2,  form().RichEdit1, form().Button2,
+                       form().CheckBox1, form().Button3, form().Button1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     SetFocus(order[i]);
     SendMessageW(order[i], WM_KEYDOWN, VK_TAB, 0);

@@ -234,7 +234,7 @@ class WindowTest : public ::testing::Test {
   // The window as between runs.
   void ExpectIdle() {
     EXPECT_FALSE(form_->Running());
-    for (const HWND control : {form_->RichEdit1, form_->Button1, form_->Button2, form_->CheckBox1}) {
+    for (const HWND control : {form_->RichEdit1, form_->Button1, form_->Button2, form_->CheckBox1, form_->Button3}) {
       EXPECT_TRUE(IsWindowEnabled(control)) << Utf8(WindowText(control));
     }
     EXPECT_EQ(WindowText(form_->Button1), u"Обработать таблицу из окна выше");

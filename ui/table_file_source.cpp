@@ -1,0 +1,82 @@
+#include "table_file_source.h"
+
+#include <commdlg.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_error.h"
+#include "core/table_file.h"
+#include "core/text_format.h"
+#include "core/utf8.h"
+#include "platform/native_file.h"
+#include "wide_text.h"
+
+namespace ap::ui {
+
+namespace {
+
+std::filesystem::path PathOf(const Text& path) { return std::filesystem::path(std::wstring(path.begin(), path.end())); }
+
+Text FullPath(const Text& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::absolute(PathOf(path), ignored);
+  return full.empty() ? path : ToText(full.native());
+}
+
+std::string ReadTableFile(const Text& path) {
+  try {
+    return platform::ReadWholeFile(PathOf(path));
+  } catch (const platform::FileError& error) {
+    const Text start = u"Cannot read file \"" + path + u"\". ";
+    if (error.code() == platform::kIsAFolder) throw AppError(start + u"It is a folder, not a file");
+    const Text reason = FromUtf8(error.reason());
+    if (platform::HeldByAnotherProgram(error.code())) throw AppError(start + u"Another program holds it open: " + reason);
+    throw AppError(start + reason);
+  }
+}
+
+// Why the file is no table to read, in the user's words.
+Text Refusal(const Text& path, const TableFileError& error) {
+  const Text name = ToText(PathOf(path).filename().native());
+  if (error.reason() == TableFileError::Reason::Spreadsheet) {
+    return SpreadsheetFileMessage(name, u"Обработать таблицу из буфера обмена");
+  }
+  return Concat(u"Файл \"", name, u"\" не прочитан: текст повреждён (", FromUtf8(EncodingName(error.encoding())),
+                u"), строка ", error.line(), u", байт ", error.offset(),
+                u". Сохраните таблицу заново как CSV в UTF-8 или в Windows-1251");
+}
+
+void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n"); }
+
+}  // namespace
+
+TableSource FileSource(Text path) {
+  return [path = FullPath(path)](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+    const std::string bytes = ReadTableFile(path);
+    TableFormat format;
+    try {
+      format = DetectTableFormat(bytes);
+    } catch (const TableFileError& error) {
+      throw AppError(Refusal(path, error));
+    }
+    WriteLogLine(log, FileLogLine(path, format));
+    ConvertTableFile(bytes, format, rows, log, settings);
+  };
+}
+
+Text ChooseTableFile(HWND owner) {
+  std::wstring path(32768, L'\0');  // room for a long path
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Таблицы (*.csv, *.txt, *.tsv)\0*.csv;*.txt;*.tsv\0Все файлы (*.*)\0*.*\0";
+  dialog.lpstrFile = path.data();
+  dialog.nMaxFile = static_cast<DWORD>(path.size());
+  dialog.lpstrTitle = L"Открыть файл таблицы";
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&dialog)) return {};
+  return ToText(std::wstring_view(path.c_str()));
+}
+
+}  // namespace ap::ui

@@ -1,0 +1,22 @@
+// A table saved as a file, as the window takes it: dropped on the window,
+// named on the command line or chosen in the open dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "core/text.h"
+#include "processing_command.h"
+
+namespace ap::ui {
+
+// Reads the file on the run's thread and converts it as the core's reader
+// tells its encoding and delimiter; the log's first line names the file by
+// its full path. A file that cannot be read, a spreadsheet or damaged text
+// ends the run with an error that names the file, before anything is written.
+TableSource FileSource(Text path);
+
+// The open dialog, for a table file (*.csv, *.txt, *.tsv, or any file);
+// the path chosen, or empty when the user cancelled.
+Text ChooseTableFile(HWND owner);
+
+}  // namespace ap::ui

@@ -52,15 +52,17 @@ for file in "${files[@]}"; do
   cmp "$file" "$data/e2e-expected.csv" || fail "$(basename "$file") differs from the expected result"
 done
 
+# Notepad starts once the log has its last lines (the run names the file a
+# moment before, on a thread of its own).
+for file in "${files[@]}"; do
+  name=$(basename "$file")
+  wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
+done
+
 # The log of the second run, read out of the window by another process.
 wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log.txt")"
 tr -d '\r' < "$work/log.txt" > "$work/log-lf.txt"
 last=$(basename "${files[1]}")
 { cat "$data/e2e-expected.log"; printf 'Таблица сохранена в файл %s\nОткрываем файл\n' "$(winpath "$folder")\\$last"; } > "$work/log-expected.txt"
 diff "$work/log-expected.txt" "$work/log-lf.txt" || fail "the log differs"
-
-for file in "${files[@]}"; do
-  name=$(basename "$file")
-  wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
-done
 echo "end-to-end: 2 runs, files, log and Notepad as expected"

@@ -3,7 +3,11 @@
 # with the table on the clipboard of another program, and Button1 with the
 # table in the input area (up to 100,000 rows: a larger table does not fit
 # in the input area); last, the largest table of each profile once more
-# through Button2 with hashing on. Needs the Windows build (scripts/build.sh windows).
+# through Button2 with hashing on. Each run is timed twice, in turns: from the
+# click to the file and the log with the window live (its message loop, the
+# progress bar and the log shown as the run goes), and the run's own steps
+# alone on one thread; the share of the first that the second does not take
+# is the live window's cost. Needs the Windows build (scripts/build.sh windows).
 #   bench/window.sh [RUNS] [SIZES]      default: 3 runs, 10000,100000,1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,5 +1,8 @@
 // The window's paths timed under Wine (or Windows), from the click to the
-// closed result file and the log drawn:
+// closed result file and the log drawn, the window handling its messages
+// meanwhile (its progress bar and log shown as the run goes); and, for the
+// cost of that, the same run's own steps alone on one thread, no window
+// taking part (ConvertToResultFile):
 //   window_benchmark.exe TABLE button2 [RUNS]   the table offered on the
 //       clipboard by another program (ui_test_helper.exe beside this one, when
 //       it is there), Button2; then arrow keys in the input area, the log read
@@ -20,10 +23,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/line_store.h"
 #include "core/utf8.h"
+#include "hashing/system_sha256.h"
+#include "ui/processing_command.h"
 #include "ui/text_controls.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
@@ -50,10 +57,24 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Report(const char* what, std::vector<double> runs) {
+double Report(const char* what, std::vector<double> runs) {
   std::sort(runs.begin(), runs.end());
   std::printf("%-32s median %6.2f s  (min %.2f, max %.2f, %zu runs)\n", what, runs[runs.size() / 2], runs.front(),
               runs.back(), runs.size());
+  return runs[runs.size() / 2];
+}
+
+// Times two ways of the same run in turns, each first every other time, after
+// an untimed run of each: both meet the machine alike.
+void TimeInTurns(const std::function<void()>& first, const std::function<void()>& second, int runs,
+                 std::vector<double>& firstSeconds, std::vector<double>& secondSeconds) {
+  first();
+  second();
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0) firstSeconds.push_back(Seconds(first));
+    secondSeconds.push_back(Seconds(second));
+    if (i % 2 == 1) firstSeconds.push_back(Seconds(first));
+  }
 }
 
 double PeakMemoryMb() {
@@ -111,12 +132,36 @@ int wmain(int argc, wchar_t** argv) {
   form.Show(SW_SHOWNOACTIVATE);
   if (hashed) SendMessageW(form.CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   Pump();
+  // The click, then the message loop until the run is over.
   const auto click = [&](HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
+    while (form.Running()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+    }
     UpdateWindow(form.Memo2);  // the log drawn
   };
+  // The same run's steps alone, here, as the run's thread takes them.
+  std::optional<SystemSha256> sha256;
+  if (hashed) sha256.emplace();
+  const auto alone = [&](TableSource source) {
+    LineStore log;
+    RunControl control;
+    const SavedFile saved = ConvertToResultFile(
+        {.source = std::move(source), .place = form.resultFilePlace, .hash = sha256 ? &*sha256 : nullptr}, log, control);
+    form.resultFilePlace.open(saved.path);
+  };
+  const auto reportBoth = [](const char* button, const std::vector<double>& live, const std::vector<double>& steps) {
+    const double withWindow = Report((std::string(button) + ": click to file and log").c_str(), live);
+    const double withoutWindow = Report((std::string(button) + ": the run's steps alone").c_str(), steps);
+    // The fastest runs too: the clipboard's hand-over under Wine varies by a second from run to run.
+    const double fastestWith = *std::min_element(live.begin(), live.end());
+    const double fastestWithout = *std::min_element(steps.begin(), steps.end());
+    std::printf("%-32s %13.1f %% of the median, %.1f %% of the fastest\n", "the live window's share",
+                100 * (withWindow - withoutWindow) / withWindow, 100 * (fastestWith - fastestWithout) / fastestWith);
+  };
 
-  std::vector<double> seconds;
+  std::vector<double> seconds, stepsAlone;
   double textMb = 0;
   if (mode == L"button2") {
     win32::UniqueHandle offering;
@@ -125,9 +170,11 @@ int wmain(int argc, wchar_t** argv) {
       WriteClipboardText(form.handle(), text);
       std::puts("(no ui_test_helper.exe: the table is offered by this program)");
     }
-    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button2); }));
+    const auto live = [&] { click(form.Button2); };
+    const auto steps = [&] { alone(TextSource([] { return ReadClipboardText(nullptr); })); };
+    TimeInTurns(live, steps, runs, seconds, stepsAlone);
     textMb = ReadClipboardText(form.handle()).size() * 2 / 1e6;
-    Report("Button2: click to file and log", seconds);
+    reportBoth("Button2", seconds, stepsAlone);
     // A key in the input area: the first makes the other program's table our
     // plain text; while it is ours, the next ones leave it alone.
     const auto key = [&] { SendMessageW(form.RichEdit1, WM_KEYDOWN, VK_DOWN, 0); };
@@ -155,8 +202,10 @@ int wmain(int argc, wchar_t** argv) {
     textMb = text.size() * 2 / 1e6;
     std::printf("%-32s %13.2f s\n", "input area loaded by stream", Seconds([&] { StreamIntoRichEdit(form.RichEdit1, text); }));
     text = Text();
-    for (int i = 0; i < runs; ++i) seconds.push_back(Seconds([&] { click(form.Button1); }));
-    Report("Button1: click to file and log", seconds);
+    const auto live = [&] { click(form.Button1); };
+    const auto steps = [&] { alone(TextSource(RichEditText(form.RichEdit1))); };
+    TimeInTurns(live, steps, runs, seconds, stepsAlone);
+    reportBoth("Button1", seconds, stepsAlone);
   }
   std::printf("table %.1f MB as UTF-16, result file %.1f MB, log %zu lines; peak memory %.0f MB (2 x (table + file) = %.0f MB)\n",
               textMb, resultBytes / 1e6, form.log().lines().size(), PeakMemoryMb(), 2 * (textMb + resultBytes / 1e6));

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # Starts AudiencePrep.exe under Wine on a virtual display and saves a picture
-# of its window as docs/screenshot.png.
+# of its window in the middle of a run as docs/screenshot.png: a CRM export of
+# a million rows offered on the clipboard by another program, hashing ticked,
+# «Обработать таблицу из буфера обмена» pressed; the picture is taken while
+# the progress bar rises and the button reads «Остановить».
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows screenshot
 scripts/build.sh windows >/dev/null
 export LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 scripts/make-wine-prefix.sh --for-tests
-mkdir -p docs
+table=build/bench/crm-1000000.tsv
+[ -f "$table" ] || { mkdir -p build/bench && python3 bench/generate.py 1000000 "$table" --profile crm; }
+mkdir -p docs build/screenshot
+cp build/windows/bin/AudiencePrep.exe build/screenshot/
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -e
   source scripts/lib/window-driver.sh
-  wine build/windows/bin/AudiencePrep.exe &
+  wine build/windows/bin/ui_test_helper.exe offer-text "$(winpath "$PWD/'"$table"'")" &
+  sleep 8                          # until the table is on the clipboard
+  wine build/screenshot/AudiencePrep.exe &
   find_main_window
   sleep 2
+  click_at 520 416                 # the hashing check box: a longer conversion
+  click_button2
+  sleep 4.5                        # the clipboard read, the conversion under way
   screenshot_window docs/screenshot.png
   wineserver -k
 '
+rm -rf build/screenshot
 echo "docs/screenshot.png"

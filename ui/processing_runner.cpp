@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,41 +17,44 @@ constexpr UINT kRunEnded = WM_APP + 1;  // posted by the run's thread as its las
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 100;
 
-// The log's lines on their way from the run's thread to the window's: the
-// run writes them here, and the window takes all there are at each tick. The
+}  // namespace
+
+// The log's lines on their way from the run's thread to the window's. The
 // run splits its bytes into lines itself, so that the window's thread only
 // takes the lines over (LineStore::Append) and stays free for its messages.
-class LogFeed final : public ByteSink {
+// They pass through one slot without a lock: the run fills it when the window
+// has emptied it, and gathers its lines meanwhile; the window empties it at
+// each tick, and takes the last lines once the run's thread has ended.
+class ProcessingRunner::LogFeed final : public ByteSink {
  public:
+  ~LogFeed() { delete slot_.load(); }
+
+  // On the run's thread.
   void Write(std::string_view bytes) override {
-    const std::lock_guard lock(mutex_);
-    if (!closed_) incoming_.Write(bytes);
+    if (closed_.load()) return;
+    gathered_.Write(bytes);
+    if (slot_.load() == nullptr) slot_.store(new LineStore(std::exchange(gathered_, LineStore())));
   }
 
-  // On the window's thread: adds the lines that came so far to `store`.
+  // On the window's thread: adds the lines in the slot to `store`.
   void TakeInto(LineStore& store) {
-    {
-      const std::lock_guard lock(mutex_);
-      std::swap(incoming_, taken_);
-    }
-    store.Append(std::move(taken_));
+    const std::unique_ptr<LineStore> lines(slot_.exchange(nullptr));
+    if (lines) store.Append(std::move(*lines));
+  }
+  // On the window's thread, once the run's thread has ended: all the rest.
+  void TakeRestInto(LineStore& store) {
+    TakeInto(store);
+    store.Append(std::move(gathered_));
   }
 
   // What comes from now on is dropped.
-  void Close() {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-    incoming_.Clear();
-  }
+  void Close() { closed_.store(true); }
 
  private:
-  std::mutex mutex_;
-  LineStore incoming_;  // the run's, under the lock
-  LineStore taken_;     // the window's
-  bool closed_ = false;
+  LineStore gathered_;                    // the run's thread's
+  std::atomic<LineStore*> slot_ = nullptr;  // filled by the run, emptied by the window
+  std::atomic<bool> closed_ = false;
 };
-
-}  // namespace
 
 struct ProcessingRunner::Run {
   Run(ProcessingCommand what, LogView& into, HWND window)
@@ -141,17 +143,18 @@ bool ProcessingRunner::Stop() { return run_ != nullptr && run_->control.RequestS
 void ProcessingRunner::OnTick() {
   if (!run_) return;
   if (run_->finished.load()) return OnRunEnded();  // should its message have been lost
-  TakeLog(*run_);
+  TakeLog(*run_, false);
   if (progress) progress(run_->control.Progress());
 }
 
-// The lines written so far come into the log area. When memory runs out for
-// them, the run is stopped and ends with that error.
-void ProcessingRunner::TakeLog(Run& run) noexcept {
+// The lines written so far come into the log area; `all` of them once the
+// run's thread has ended. When memory runs out for them, the run is stopped
+// and ends with that error.
+void ProcessingRunner::TakeLog(Run& run, bool all) noexcept {
   if (run.logError) return;
   const std::size_t before = run.log.lines().size();
   try {
-    run.feed.TakeInto(run.log.lines());
+    all ? run.feed.TakeRestInto(run.log.lines()) : run.feed.TakeInto(run.log.lines());
   } catch (...) {
     run.logError = std::current_exception();
     run.feed.Close();
@@ -182,7 +185,7 @@ void ProcessingRunner::OnRunEnded() {
 // error goes on.
 void ProcessingRunner::Finish(Run& run) {
   const ScopeExit showEnd([&run] { run.log.ShowEnd(); });
-  TakeLog(run);
+  TakeLog(run, true);
   if (progress) progress(run.control.Progress());
   if (run.logError) std::rethrow_exception(run.logError);
   if (run.error) std::rethrow_exception(run.error);

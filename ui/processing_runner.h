@@ -1,8 +1,8 @@
 // Runs the processing command with its long steps on a thread of their own,
 // so that the window's thread keeps its message loop running: the window
 // repaints, moves and answers at every moment of a run. The run's thread
-// touches no window: it hands the log's bytes over through a locked buffer
-// and its progress through atomics, which this object's timer brings to the
+// touches no window: it hands the log's lines over through a slot and its
+// progress through atomics, which this object's timer brings to the
 // window ten times a second, and posts its end to this object's window. The
 // steps that follow on the window's thread (the log's closing lines, Notepad)
 // are taken there.
@@ -56,13 +56,14 @@ class ProcessingRunner {
   bool Stop();
 
  private:
+  class LogFeed;
   struct Run;
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnTick();
   void OnRunEnded();
-  void TakeLog(Run& run) noexcept;
+  void TakeLog(Run& run, bool all) noexcept;
   void Finish(Run& run);
   HWND handle() const { return window_.get(); }
 

@@ -53,17 +53,19 @@ for file in "${files[@]}"; do
   cmp "$file" "$data/e2e-expected.csv" || fail "$(basename "$file") differs from the expected result"
 done
 
+# Notepad starts once the log has its last lines (the run names the file a
+# moment before, on a thread of its own).
+for file in "${files[@]}"; do
+  name=$(basename "$file")
+  wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
+done
+
 # The log of the second run, read out of the window by another process.
 wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log.txt")"
 tr -d '\r' < "$work/log.txt" > "$work/log-lf.txt"
 last=$(basename "${files[1]}")
 { cat "$data/e2e-expected.log"; printf 'Таблица сохранена в файл %s\nОткрываем файл\n' "$(winpath "$folder")\\$last"; } > "$work/log-expected.txt"
 diff "$work/log-expected.txt" "$work/log-lf.txt" || fail "the log differs"
-
-for file in "${files[@]}"; do
-  name=$(basename "$file")
-  wait_for 30 xdotool search --name "^$name - Notepad" || fail "no Notepad window for $name"
-done
 # A file named on the command line, as a drop on AudiencePrep.exe or "Open
 # with" gives it: converted at once, named by its full path in the log.
 kill "${pids[1]}" 2>/dev/null || true
@@ -75,7 +77,8 @@ pids+=($!)
 wait_for 30 has_results 3 || fail "a file on the command line saved no file"
 third=$(comm -13 <(printf '%s\n' "${files[@]}") <(results))
 cmp "$third" "$data/e2e-expected.csv" || fail "the command line's file differs from the expected result"
-wait_for 10 wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log3.txt")"
+wait_for 30 xdotool search --name "^$(basename "$third") - Notepad" || fail "no Notepad window for $(basename "$third")"
+wine "$bin/ui_test_helper.exe" read-log "$(winpath "$work/log3.txt")"
 tr -d '\r' < "$work/log3.txt" > "$work/log3-lf.txt"
 {
   printf 'Файл: %s (кодировка UTF-8, разделитель: табуляция)\n' "$(winpath "$table")"

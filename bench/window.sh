@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the window under Wine on generated tables of both profiles: Button2
-# with the table on the clipboard of another program, and Button1 with the
-# table in the input area (up to 100,000 rows: a larger table does not fit
+# with the table on the clipboard of another program, the table file as the
+# command line gives it, and Button1 with the table in the input area (up to 100,000 rows: a larger table does not fit
 # in the input area); last, the largest table of each profile once more
 # through Button2 with hashing on. Each run is timed twice, in turns: from the
 # click to the file and the log with the window live (its message loop, the
@@ -23,7 +23,7 @@ for profile in crm many-rejects; do
   for rows in ${sizes//,/ }; do
     table="build/bench/$profile-$rows.tsv"
     [ -f "$table" ] || python3 bench/generate.py "$rows" "$table" --profile "$profile"
-    modes=(button2)
+    modes=(button2 file)
     [ "$rows" -le 100000 ] && modes+=(button1)
     for mode in "${modes[@]}"; do
       echo "== $profile, $rows rows, $mode"

@@ -10,6 +10,8 @@
 //       selected and copied
 //   window_benchmark.exe TABLE button1 [RUNS]   the table loaded into the input
 //       area by stream, Button1
+//   window_benchmark.exe TABLE file [RUNS]      the table file itself, as the
+//       command line or a drop on the window gives it
 // A last argument "hashed" ticks the check box that hashes phones and e-mails.
 // TABLE is UTF-8, as bench/generate.py writes it. Each path runs in a process
 // of its own, so that the peak memory printed at the end is that path's.
@@ -31,6 +33,7 @@
 #include "core/utf8.h"
 #include "hashing/system_sha256.h"
 #include "ui/processing_command.h"
+#include "ui/table_file_source.h"
 #include "ui/text_controls.h"
 #include "ui/uMain.h"
 #include "ui/wide_text.h"
@@ -108,8 +111,8 @@ bool OfferFromAnotherProgram(const std::filesystem::path& table, win32::UniqueHa
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 2 ? argv[2] : L"";
-  if (argc < 3 || (mode != L"button1" && mode != L"button2")) {
-    std::fputs("usage: window_benchmark.exe TABLE button1|button2 [RUNS [hashed]]\n", stderr);
+  if (argc < 3 || (mode != L"button1" && mode != L"button2" && mode != L"file")) {
+    std::fputs("usage: window_benchmark.exe TABLE button1|button2|file [RUNS [hashed]]\n", stderr);
     return 2;
   }
   const std::filesystem::path table = argv[1];
@@ -133,13 +136,16 @@ int wmain(int argc, wchar_t** argv) {
   if (hashed) SendMessageW(form.CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   Pump();
   // The click, then the message loop until the run is over.
-  const auto click = [&](HWND button) {
-    SendMessageW(button, BM_CLICK, 0, 0);
+  const auto waitForRun = [&] {
     while (form.Running()) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
       Pump();
     }
     UpdateWindow(form.Memo2);  // the log drawn
+  };
+  const auto click = [&](HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    waitForRun();
   };
   // The same run's steps alone, here, as the run's thread takes them.
   std::optional<SystemSha256> sha256;
@@ -197,6 +203,21 @@ int wmain(int argc, wchar_t** argv) {
     }
     Report("whole log selected and copied", seconds);
     if (offering) TerminateProcess(offering.get(), 0);
+  } else if (mode == L"file") {
+    // As the command line or a drop gives the file: no clipboard, no input area.
+    const Text path = ToText(std::filesystem::absolute(table).wstring());
+    const auto live = [&] {
+      form.OpenFiles({path});
+      waitForRun();
+    };
+    const auto steps = [&] { alone(FileSource(path)); };
+    TimeInTurns(live, steps, runs, seconds, stepsAlone);
+    reportBoth("file", seconds, stepsAlone);
+    const double fileMb = std::filesystem::file_size(table) / 1e6;
+    std::printf("file %.1f MB, result file %.1f MB, log %zu lines; peak memory %.0f MB (100 + 2 x (file + result) = %.0f MB)\n",
+                fileMb, resultBytes / 1e6, form.log().lines().size(), PeakMemoryMb(), 100 + 2 * (fileMb + resultBytes / 1e6));
+    std::filesystem::remove_all(folder);
+    return 0;
   } else {
     Text text = FromUtf8(ReadBytes(table));
     textMb = text.size() * 2 / 1e6;

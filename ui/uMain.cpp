@@ -130,7 +130,7 @@ TForm1::TForm1() {
   ProgressBar1 = CreateControl({ControlKind::ProgressBar, {40, 409, 467, 15}, kLeftBottom | kAnchorRight, u"", nullptr, {}});
   SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kProgressRange);
   // Between the two buttons, and the last in the tab order.
-  Button3 = CreateControl({ControlKind::Button, {319, 361, 91, 41}, kLeftBottom, u"Открыть файл таблицы…", nullptr,
+  Button3 = CreateControl({ControlKind::Button, {319, 361, 91, 41}, kLeftBottom, u"Открыть файл…", nullptr,
                            {.click = [this] { Button3Click(Button3); }}});
   chooseFile = [this] { return ChooseTableFile(handle()); };
   AcceptFiles(true);

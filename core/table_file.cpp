@@ -190,10 +190,12 @@ ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& fo
   return ConvertTable(text, rows, log, settings);
 }
 
+TextView EncodingLabel(Encoding encoding) {
+  return encoding == Encoding::Utf8 ? u"UTF-8" : encoding == Encoding::Cp1251 ? u"Windows-1251" : u"UTF-16";
+}
+
 Text FileLogLine(TextView path, const TableFormat& format) {
-  const TextView encoding = format.encoding == Encoding::Utf8     ? u"UTF-8"
-                            : format.encoding == Encoding::Cp1251 ? u"Windows-1251"
-                                                                  : u"UTF-16";
+  const TextView encoding = EncodingLabel(format.encoding);
   const TextView delimiter = format.delimiter == kTab         ? u"табуляция"
                              : format.delimiter == kSemicolon ? u"точка с запятой"
                                                               : u"запятая";

@@ -73,6 +73,9 @@ TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> en
 ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& format, ByteSink& rows, ByteSink& log,
                                    ConversionSettings settings = {});
 
+// How the log names an encoding: "UTF-8", "UTF-16" or "Windows-1251".
+TextView EncodingLabel(Encoding encoding);
+
 // The log's first line for a table read from a file:
 // "Файл: <path> (кодировка UTF-8, разделитель: точка с запятой)".
 Text FileLogLine(TextView path, const TableFormat& format);

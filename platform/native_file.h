@@ -3,6 +3,8 @@
 // than MAX_PATH.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,7 +71,10 @@ void RemoveFile(const std::filesystem::path& path) noexcept;
 // reading, writing or deleting it. Throws FileError: with kIsAFolder for a
 // folder, with a code that HeldByAnotherProgram knows when another program
 // keeps it from being read, with the system's code otherwise.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// With `stop`, the reading ends with ConversionStopped once it turns true.
+std::string ReadWholeFile(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr);
+// At most the first `most` bytes of the file, with the same errors.
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t most);
 extern const ErrorCode kIsAFolder;
 bool HeldByAnotherProgram(ErrorCode error);
 

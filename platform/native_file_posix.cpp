@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "core/parallel_conversion.h"
 #include "core/scope_exit.h"
 
 namespace ap::platform {
@@ -50,7 +52,9 @@ const ErrorCode kIsAFolder = EISDIR;
 
 bool HeldByAnotherProgram(ErrorCode) { return false; }  // files here lock no reader out
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const std::atomic<bool>* stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(path, LastError());
   const ScopeExit close([fd] { ::close(fd); });
@@ -58,16 +62,26 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   if (::fstat(fd, &status) != 0) throw FileError(path, LastError());
   if (S_ISDIR(status.st_mode)) throw FileError(path, kIsAFolder);
   std::string bytes;
-  if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  if (S_ISREG(status.st_mode)) bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), most));
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+  while (bytes.size() < most) {
+    if (stop != nullptr && stop->load()) throw ConversionStopped();
+    const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, most - bytes.size()));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw FileError(path, LastError());
-    if (count == 0) return bytes;
+    if (count == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+  return bytes;
 }
+
+}  // namespace
+
+std::string ReadWholeFile(const std::filesystem::path& path, const std::atomic<bool>* stop) {
+  return ReadUpTo(path, std::string().max_size(), stop);
+}
+
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t most) { return ReadUpTo(path, most, nullptr); }
 
 namespace {
 

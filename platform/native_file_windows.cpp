@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/parallel_conversion.h"
 #include "utf8_path.h"
 
 namespace ap::platform {
@@ -77,9 +78,11 @@ const ErrorCode kIsAFolder = ERROR_DIRECTORY;
 
 bool HeldByAnotherProgram(ErrorCode error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+namespace {
+
 // Shared every way: a spreadsheet that has the file open for writing still
 // lets it be read; only a program that refuses readers keeps it from us.
-std::string ReadWholeFile(const std::filesystem::path& path) {
+std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const std::atomic<bool>* stop) {
   const std::wstring name = LongPathForm(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) throw FileError(path, kIsAFolder);
@@ -88,17 +91,28 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   if (!file) throw FileError(path, GetLastError());
   LARGE_INTEGER size = {};
   std::string bytes;
-  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  std::string buffer(std::size_t{1} << 20, '\0');
-  for (;;) {
+  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(std::min(static_cast<std::size_t>(size.QuadPart), most));
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  while (bytes.size() < most) {
+    if (stop != nullptr && stop->load()) throw ConversionStopped();
+    // Straight into the string: a piece more, cut back to what came.
+    const std::size_t at = bytes.size(), want = std::min(kPiece, most - at);
+    bytes.resize(at + want);
     DWORD read = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-      throw FileError(path, GetLastError());
-    }
-    if (read == 0) return bytes;
-    bytes.append(buffer.data(), read);
+    if (!ReadFile(file.get(), bytes.data() + at, static_cast<DWORD>(want), &read, nullptr)) throw FileError(path, GetLastError());
+    bytes.resize(at + read);
+    if (read == 0) break;
   }
+  return bytes;
 }
+
+}  // namespace
+
+std::string ReadWholeFile(const std::filesystem::path& path, const std::atomic<bool>* stop) {
+  return ReadUpTo(path, std::string().max_size(), stop);
+}
+
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t most) { return ReadUpTo(path, most, nullptr); }
 
 std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix) {
   std::vector<std::string> names;

@@ -251,13 +251,15 @@ void Form::OnDestroy() {
 
 void Form::OnDropFiles(HDROP drop) {
   const win32::DroppedFiles files(drop);
-  std::vector<Text> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
-  for (UINT k = 0; k < paths.size(); ++k) {
-    std::wstring path(DragQueryFileW(drop, k, nullptr, 0), L'\0');
-    path.resize(DragQueryFileW(drop, k, path.data(), static_cast<UINT>(path.size() + 1)));
-    paths[k] = ToText(path);
-  }
-  Dispatch([&] { OnFilesDropped(paths); });
+  Dispatch([drop, this] {
+    std::vector<Text> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+    for (UINT k = 0; k < paths.size(); ++k) {
+      std::wstring path(DragQueryFileW(drop, k, nullptr, 0), L'\0');
+      path.resize(DragQueryFileW(drop, k, path.data(), static_cast<UINT>(path.size() + 1)));
+      paths[k] = ToText(path);
+    }
+    OnFilesDropped(paths);
+  });
 }
 
 void Form::OnCommand(HWND from, WORD code) {

@@ -393,7 +393,7 @@ void LogView::LinesAdded(std::size_t before) {
   const bool followsEnd = top_ + VisibleLines() >= before;
   if (followsEnd) top_ = MaxTop();
   UpdateVerticalBar();
-  if (followsEnd) InvalidateRect(handle(), nullptr, FALSE);
+  if (followsEnd && handle() != nullptr) InvalidateRect(handle(), nullptr, FALSE);
 }
 
 void LogView::AddLines(std::initializer_list<TextView> lines) {

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/line_store.h"
 #include "core/scope_exit.h"
+#include "platform/native_file.h"
 
 namespace ap::ui {
 
@@ -187,7 +190,12 @@ void ProcessingRunner::Finish(Run& run) {
   const ScopeExit showEnd([&run] { run.log.ShowEnd(); });
   TakeLog(run, true);
   if (progress) progress(run.control.Progress());
-  if (run.logError) std::rethrow_exception(run.logError);
+  if (run.logError) {
+    // The log could not take its lines: the run failed, and a failed run
+    // leaves no file behind, named already or not.
+    if (run.saved) platform::RemoveFile(std::filesystem::path(std::wstring(run.saved->path.begin(), run.saved->path.end())));
+    std::rethrow_exception(run.logError);
+  }
   if (run.error) std::rethrow_exception(run.error);
   if (run.stopped) return run.log.AddLines({kRunStoppedLine});
   run.log.AddLines({u"Таблица сохранена в файл " + run.saved->path, u"Открываем файл"});

@@ -16,6 +16,9 @@ namespace ap::ui {
 
 namespace {
 
+// Enough of a file's start to tell a spreadsheet by it.
+constexpr std::size_t kStartChecked = 64 * 1024;
+
 std::filesystem::path PathOf(const Text& path) { return std::filesystem::path(std::wstring(path.begin(), path.end())); }
 
 Text FullPath(const Text& path) {
@@ -24,9 +27,11 @@ Text FullPath(const Text& path) {
   return full.empty() ? path : ToText(full.native());
 }
 
-std::string ReadTableFile(const Text& path) {
+// Runs `read`; a file that cannot be read is told of in the user's terms.
+template <typename Read>
+std::string Reading(const Text& path, Read read) {
   try {
-    return platform::ReadWholeFile(PathOf(path));
+    return read(PathOf(path));
   } catch (const platform::FileError& error) {
     const Text start = u"Cannot read file \"" + path + u"\". ";
     if (error.code() == platform::kIsAFolder) throw AppError(start + u"It is a folder, not a file");
@@ -42,9 +47,29 @@ Text Refusal(const Text& path, const TableFileError& error) {
   if (error.reason() == TableFileError::Reason::Spreadsheet) {
     return SpreadsheetFileMessage(name, u"Обработать таблицу из буфера обмена");
   }
-  return Concat(u"Файл \"", name, u"\" не прочитан: текст повреждён (", FromUtf8(EncodingName(error.encoding())),
-                u"), строка ", error.line(), u", байт ", error.offset(),
-                u". Сохраните таблицу заново как CSV в UTF-8 или в Windows-1251");
+  return Concat(u"Файл \"", name, u"\" не прочитан: текст повреждён (", EncodingLabel(error.encoding()), u"), строка ",
+                error.line(), u", байт ", error.offset(), u". Сохраните таблицу заново как CSV в UTF-8 или в Windows-1251");
+}
+
+TableFormat FormatOf(const Text& path, std::string_view bytes) {
+  try {
+    return DetectTableFormat(bytes);
+  } catch (const TableFileError& error) {
+    throw AppError(Refusal(path, error));
+  }
+}
+
+// What can be told at once, before a run starts and the log is cleared: the
+// file is there and may be read, and is no spreadsheet. Damaged text shows
+// only in the whole file, on the run's thread.
+void CheckStart(const Text& path) {
+  const std::string start = Reading(path, [](const auto& file) { return platform::ReadFileStart(file, kStartChecked); });
+  try {
+    DetectTableFormat(start);
+  } catch (const TableFileError& error) {
+    if (error.reason() == TableFileError::Reason::Spreadsheet) throw AppError(Refusal(path, error));
+    // A start cut inside a character looks damaged: the whole file tells.
+  }
 }
 
 void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n"); }
@@ -52,14 +77,12 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 }  // namespace
 
 TableSource FileSource(Text path) {
-  return [path = FullPath(path)](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-    const std::string bytes = ReadTableFile(path);
-    TableFormat format;
-    try {
-      format = DetectTableFormat(bytes);
-    } catch (const TableFileError& error) {
-      throw AppError(Refusal(path, error));
-    }
+  path = FullPath(path);
+  CheckStart(path);
+  return [path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+    const std::string bytes =
+        Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
+    const TableFormat format = FormatOf(path, bytes);
     WriteLogLine(log, FileLogLine(path, format));
     ConvertTableFile(bytes, format, rows, log, settings);
   };

@@ -164,6 +164,9 @@ void TForm1::Button2Click(HWND sender) {
 
 void TForm1::Button3Click(HWND sender) {
   if (Running()) return StopClick(sender);
+  // No drop meanwhile: the dialog runs a message loop of its own.
+  AcceptFiles(false);
+  const ScopeExit acceptAgain([this] { AcceptFiles(!Running()); });
   const Text path = chooseFile();
   if (!path.empty()) StartRun(FileSource(path), Button3);
 }
@@ -179,6 +182,7 @@ void TForm1::OpenFiles(const std::vector<Text>& paths) {
 }
 
 void TForm1::StartRun(TableSource source, HWND stopButton) {
+  if (Running()) return;  // one run at a time, however a second one was asked for
   const bool hash = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;  // as the run starts
   ProcessingCommand command{.source = std::move(source), .place = resultFilePlace, .hash = hash ? &Hasher() : nullptr};
   ShowRunning(stopButton);

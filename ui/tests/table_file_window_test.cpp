@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "core/table_file.h"
@@ -72,6 +73,7 @@ TEST_F(TableFileTest, ADroppedFileOfAnyEncodingAndDelimiterGivesTheConvertersFil
     log.push_back(u"Открываем файл");
     EXPECT_EQ(Log(), log) << Utf8(c.name);
     EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv"))) << Utf8(c.name);
+    ASSERT_FALSE(opened_.empty());
     EXPECT_EQ(opened_.back(), ResultPath(tick_));
     ++tick_;
   }
@@ -111,16 +113,20 @@ TEST_F(TableFileTest, FilesThatAreNoTablesAreRefusedWithTheReason) {
     std::vector<Text> dropped;
     Text message;  // the whole message, or its start
     bool whole;
+    bool logKept;  // refused before a run began: damaged text shows only in the whole file, during one
   } cases[] = {
-      {{spreadsheet}, SpreadsheetFileMessage(u"копия contacts.xlsx", u"Обработать таблицу из буфера обмена"), true},
-      {{damaged}, u"Файл \"копия damaged-utf8.csv\" не прочитан: текст повреждён (UTF-8), строка ", false},
-      {{missing}, u"Cannot read file \"" + missing + u"\". ", false},
-      {{folder}, u"Cannot read file \"" + folder + u"\". It is a folder, not a file", true},
-      {{spreadsheet, damaged}, u"Перетащите один файл", true},
+      {{spreadsheet}, SpreadsheetFileMessage(u"копия contacts.xlsx", u"Обработать таблицу из буфера обмена"), true, true},
+      {{damaged}, u"Файл \"копия damaged-utf8.csv\" не прочитан: текст повреждён (UTF-8), строка ", false, false},
+      {{missing}, u"Cannot read file \"" + missing + u"\". ", false, true},
+      {{folder}, u"Cannot read file \"" + folder + u"\". It is a folder, not a file", true, true},
+      {{spreadsheet, damaged}, u"Перетащите один файл", true, true},
   };
   for (const auto& c : cases) {
     errors_.clear();
+    form().log().AddLines({u"a line of the window's log"});
+    const StringList before = Log();
     Drop(c.dropped);
+    EXPECT_EQ(Log() == before, c.logKept) << Utf8(c.message);
     ASSERT_EQ(errors_.size(), 1u) << Utf8(c.message);
     if (c.whole) {
       EXPECT_EQ(errors_[0], c.message);
@@ -156,11 +162,37 @@ TEST_F(TableFileTest, AFileHeldByAnotherProgramIsRefusedUntilItIsLetGo) {
     EXPECT_TRUE(errors_[0].starts_with(u"Cannot read file \"" + path + u"\". Another program holds it open: "))
         << Utf8(errors_[0]);
     EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(FilesInFolder().size(), 1u);  // the folder of the sample, no result
   }
   errors_.clear();
   Drop({path});
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
+}
+
+// A run of a file is stopped as every run is; meanwhile the window takes no
+// drop, and one sent anyway starts nothing.
+TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
+  const Text path = folder_ + u"большая таблица.csv";
+  {
+    std::string table = "phone;email\r\n";
+    for (int row = 0; row < 200000; ++row) table += "8 900 " + std::to_string(1000000 + row) + ";client" + std::to_string(row) + "@example.ru\r\n";
+    const win32::UniqueFile file(CreateFileW(WidePtr(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), table.data(), static_cast<DWORD>(table.size()), &written, nullptr));
+  }
+  DropFiles(form().handle(), {path});
+  ASSERT_TRUE(form().Running());
+  EXPECT_EQ(WindowText(form().Button3), kStopCaption);
+  EXPECT_FALSE(GetWindowLongPtrW(form().handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  DropFiles(form().handle(), {path});  // passed over
+  SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
+  WaitForRun();
+  EXPECT_EQ(Log().back(), kRunStoppedLine);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(FilesInFolder().size(), 1u);  // the table alone: no result, no temporary file
+  ExpectIdle();
 }
 
 }  // namespace

@@ -164,15 +164,14 @@ void TForm1::Button2Click(HWND sender) {
 
 void TForm1::Button3Click(HWND sender) {
   if (Running()) return StopClick(sender);
-  // No drop meanwhile: the dialog runs a message loop of its own.
-  AcceptFiles(false);
-  const ScopeExit acceptAgain([this] { AcceptFiles(!Running()); });
   const Text path = chooseFile();
   if (!path.empty()) StartRun(FileSource(path), Button3);
 }
 
 void TForm1::FormDropFiles(HWND, const std::vector<Text>& paths) {
-  if (Running()) return;  // the window takes no drop meanwhile; one sent anyway is passed over
+  // Files are no input while a run lasts. (The window keeps taking drops:
+  // turning them off and on, run after run, costs Wine a handle.)
+  if (Running()) return;
   if (paths.size() != 1) throw AppError(u"Перетащите один файл");
   StartRun(FileSource(paths[0]), Button3);
 }
@@ -207,7 +206,6 @@ void TForm1::ShowRunning(HWND stopButton) {
     if (control != stopButton) EnableWindow(control, FALSE);
   }
   SetWindowTextW(stopButton, WidePtr(kStopCaption));
-  AcceptFiles(false);
   SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
   ShowProgress({});
   ShowWindow(ProgressBar1, SW_SHOWNA);
@@ -217,7 +215,6 @@ void TForm1::ShowIdle() noexcept {
   for (const HWND control : ControlsIdleOnly()) EnableWindow(control, TRUE);
   if (runState_.stopButton != nullptr) SetWindowTextW(runState_.stopButton, WidePtr(runState_.buttonCaption));
   ShowWindow(ProgressBar1, SW_HIDE);
-  AcceptFiles(true);
   FromClipboard = false;
   runState_.stopButton = nullptr;
 }

@@ -170,8 +170,7 @@ TEST_F(TableFileTest, AFileHeldByAnotherProgramIsRefusedUntilItIsLetGo) {
   EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
 }
 
-// A run of a file is stopped as every run is; meanwhile the window takes no
-// drop, and one sent anyway starts nothing.
+// A run of a file is stopped as every run is; a drop meanwhile starts nothing.
 TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
   const Text path = folder_ + u"большая таблица.csv";
   {
@@ -184,8 +183,7 @@ TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
   DropFiles(form().handle(), {path});
   ASSERT_TRUE(form().Running());
   EXPECT_EQ(WindowText(form().Button3), kStopCaption);
-  EXPECT_FALSE(GetWindowLongPtrW(form().handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  DropFiles(form().handle(), {path});  // passed over
+  DropFiles(form().handle(), {path});  // passed over: no second run, no error
   SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
   WaitForRun();
   EXPECT_EQ(Log().back(), kRunStoppedLine);

@@ -6,6 +6,7 @@
 #include "header_names.h"
 #include "text_format.h"
 #include "text_split.h"
+#include "utf8.h"
 
 namespace ap {
 
@@ -132,6 +133,12 @@ TableFileError TableFileError::Spreadsheet() {
   return TableFileError(Reason::Spreadsheet, "a spreadsheet file (Excel or OpenDocument), not a table saved as text");
 }
 
+TableFileError TableFileError::Refused(Reason reason, Text detail) {
+  TableFileError error(reason, "a file that is no table to read" + (detail.empty() ? "" : ": " + ToUtf8(detail)));
+  error.detail_ = std::move(detail);
+  return error;
+}
+
 TableFileError::TableFileError(const DecodeError& error, std::uint64_t line)
     : std::runtime_error("not valid " + std::string(EncodingName(error.encoding())) + " at byte offset " +
                          std::to_string(error.offset()) + " (line " + std::to_string(line) + "): " + error.problem()),
@@ -172,6 +179,16 @@ TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> en
   }
   format.delimiter = delimiter ? *delimiter : DelimiterOfHeader(text);
   return format;
+}
+
+InputEncoding DetectTextEncoding(std::string_view bytes, std::optional<Encoding> encoding) {
+  TableFormat format;
+  const InputEncoding marked = DetectEncoding(bytes, encoding.value_or(Encoding::Utf8));
+  format.markSize = marked.markSize;
+  const std::optional<Encoding> known = marked.markSize > 0 || encoding ? marked.encoding : Utf16ByNuls(bytes);
+  format.encoding = known ? *known : Utf8OrCp1251(bytes.substr(format.markSize));
+  if (known) CheckText(bytes, format);
+  return {format.encoding, format.markSize};
 }
 
 ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& format, ByteSink& rows, ByteSink& log,

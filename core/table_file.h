@@ -28,10 +28,19 @@ struct TableFormat {
 class TableFileError : public std::runtime_error {
  public:
   enum class Reason {
-    Spreadsheet,  // a ZIP file (.xlsx, .ods), an OLE file (.xls), or HTML or XML
-    DamagedText,  // bytes that its encoding cannot decode: damaged UTF-8, UTF-16 of an odd length
+    Spreadsheet,     // a ZIP file (.xlsx, .ods), an OLE file (.xls), or HTML or XML
+    DamagedText,     // bytes that its encoding cannot decode: damaged UTF-8, UTF-16 of an odd length
+    Excel97,         // a binary workbook of Excel 97-2003 (.xls)
+    Encrypted,       // a workbook protected by a password
+    BinaryWorkbook,  // Excel's binary workbook (.xlsb)
+    Xml2003,         // Excel 2003's XML Spreadsheet
+    ZipNoWorkbook,   // a ZIP archive that holds no workbook
+    Damaged,         // a workbook or address book that cannot be read; detail() says what and where
   };
   static TableFileError Spreadsheet();
+  // A refusal of a workbook or address book, with what is wrong and where
+  // (for Damaged: "xl/worksheets/sheet1.xml, строка 3, позиция 17: ...").
+  static TableFileError Refused(Reason reason, Text detail = {});
   // `line` counts from 1 the lines of the file up to the bad byte.
   TableFileError(const DecodeError& error, std::uint64_t line);
 
@@ -41,12 +50,14 @@ class TableFileError : public std::runtime_error {
   Encoding encoding() const { return encoding_; }
   std::uint64_t offset() const { return offset_; }
   std::uint64_t line() const { return line_; }
+  const Text& detail() const { return detail_; }
 
  private:
   TableFileError(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
   Reason reason_;
   Encoding encoding_ = Encoding::Utf8;
   std::uint64_t offset_ = 0, line_ = 0;
+  Text detail_;
 };
 
 // What the file's bytes are. The encoding: a byte order mark decides; else
@@ -65,6 +76,12 @@ class TableFileError : public std::runtime_error {
 // a file is converted.
 TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
                               std::optional<char16_t> delimiter = std::nullopt);
+
+// The encoding of a text file's bytes by the rules above: a byte order mark,
+// else `encoding`, else UTF-16 told by NULs, else UTF-8 or Windows-1251.
+// Throws TableFileError for damaged text. Markup and address books that
+// carry no charset of their own are read this way too.
+InputEncoding DetectTextEncoding(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
 
 // Converts the table of a file in the format DetectTableFormat told, as
 // ConvertTable does (the settings' delimiter is the format's); a byte

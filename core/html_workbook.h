@@ -1,0 +1,23 @@
+// Tables of an HTML page, as CRMs save their "Excel" exports (.xls files that
+// are a <meta> and a <table>) and as browsers show them: every <table> a
+// sheet, <tr> its rows, <td> and <th> its cells, a colspan followed by empty
+// cells and a rowspan leaving empty cells below, <br> and paragraphs as line
+// breaks, other tags dropped, character references decoded, blanks
+// collapsed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "input_decoding.h"
+#include "sheet.h"
+
+namespace ap {
+
+// The text's encoding: a byte order mark; else the charset that an XML
+// declaration or a <meta> in the first 64 KiB names; else `encoding`; else
+// the encoding rules of text files. Throws TableFileError for damaged text.
+std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
+
+}  // namespace ap

@@ -1,0 +1,354 @@
+#include "ods_workbook.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cell_values.h"
+#include "damaged_file.h"
+#include "row_builder.h"
+#include "text_format.h"
+#include "xml_reader.h"
+#include "zip_archive.h"
+
+namespace ap {
+
+namespace {
+
+constexpr std::string_view kContentPart = "content.xml";
+// The ends of the namespaces' URIs (urn:oasis:names:tc:opendocument:xmlns:table:1.0 ...).
+constexpr std::string_view kOffice = ":office:1.0", kTable = ":table:1.0", kText = ":text:1.0",
+                           kStyle = ":style:1.0", kDraw = ":drawing:1.0", kCalcExt = ":calcext:1.0";
+
+bool Is(XmlName name, std::string_view space, std::string_view local) {
+  return name.local == local && name.space.ends_with(space);
+}
+
+// A repeat count: 1 when absent or unreadable.
+std::uint64_t Repeats(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || value == 0) return 1;
+  return value;
+}
+
+struct TableEntry {
+  Text name;
+  std::string style;
+};
+
+// The tables of the spreadsheet and the table styles that hide them.
+class StructureHandler : public XmlHandler {
+ public:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    ++depth_;
+    if (Is(name, kOffice, "spreadsheet")) {
+      spreadsheetDepth_ = depth_;
+    } else if (Is(name, kTable, "table") && depth_ == spreadsheetDepth_ + 1) {
+      tables.push_back({Utf16Of(attributes.Get("name", kTable)), std::string(attributes.Get("style-name", kTable))});
+    } else if (Is(name, kStyle, "style")) {
+      style_ = attributes.Get("family", kStyle) == "table" ? attributes.Get("name", kStyle) : "";
+    } else if (Is(name, kStyle, "table-properties") && !style_.empty() && attributes.Get("display", kTable) == "false") {
+      hiddenStyles.insert(style_);
+    }
+  }
+  void EndElement(XmlName name) override {
+    if (Is(name, kStyle, "style")) style_.clear();
+    if (depth_-- == spreadsheetDepth_) spreadsheetDepth_ = 0;
+  }
+
+  std::vector<TableEntry> tables;
+  std::set<std::string> hiddenStyles;
+
+ private:
+  std::size_t depth_ = 0, spreadsheetDepth_ = 0;
+  std::string style_;
+};
+
+class OdsWorkbook : public Workbook {
+ public:
+  explicit OdsWorkbook(std::string_view bytes) : archive_(bytes) {
+    content_ = archive_.Find(kContentPart);
+    if (content_ == nullptr) throw Damaged(u"в книге нет части content.xml");
+    StructureHandler structure;
+    const auto source = archive_.Open(*content_);
+    XmlReader reader(*source, structure, content_->name, false, true);
+    while (reader.Continue()) {
+    }
+    for (const TableEntry& table : structure.tables) {
+      sheets_.push_back({table.name, !structure.hiddenStyles.contains(table.style)});
+    }
+  }
+
+  FileKind kind() const override { return FileKind::Ods; }
+  const std::vector<SheetInfo>& sheets() const override { return sheets_; }
+  std::unique_ptr<SheetRows> Open(std::size_t sheet) const override;
+
+ private:
+  ZipArchive archive_;
+  const ZipEntry* content_ = nullptr;
+  std::vector<SheetInfo> sheets_;
+};
+
+enum class ValueType { Text, Number, Date, Time, Boolean };
+
+// The rows of one table of content.xml, read from the start of the part.
+class OdsSheetRows : public SheetRows, private XmlHandler {
+ public:
+  OdsSheetRows(const ZipArchive& archive, const ZipEntry& content, std::size_t table)
+      : source_(archive.Open(content)), reader_(*source_, *this, content.name, true, true), table_(table) {}
+
+  bool Next(SheetRow& row) override {
+    if (repeatsLeft_ > 0) {
+      --repeatsLeft_;
+      row.number = ++number_;
+      cells_.Emit(row);  // the same cells again; counted against kMaxRepeatedCells when the row ended
+      return true;
+    }
+    ready_ = false;
+    while (!ready_ && !done_ && reader_.Continue()) {
+    }
+    if (!ready_) return false;
+    row.number = number_;
+    row.notes.clear();
+    cells_.Emit(row);
+    return true;
+  }
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    ++depth_;
+    if (skipping_ > 0) {
+      ++skipping_;
+      return;
+    }
+    if (Is(name, kOffice, "spreadsheet")) {
+      spreadsheetDepth_ = depth_;
+      return;
+    }
+    if (Is(name, kTable, "table")) {
+      if (inTable_) {
+        skipping_ = 1;  // a table inside a cell is no part of this one
+      } else if (depth_ == spreadsheetDepth_ + 1 && tablesSeen_++ == table_) {
+        inTable_ = true;
+      }
+      return;
+    }
+    if (!inTable_) return;
+    if (Is(name, kTable, "table-row")) {
+      StartRow(Repeats(attributes.Get("number-rows-repeated", kTable)));
+    } else if (Is(name, kTable, "table-cell") || Is(name, kTable, "covered-table-cell")) {
+      if (inRow_) StartCell(name.local == "covered-table-cell", attributes);
+    } else if (!inCell_) {
+      return;
+    } else if (Is(name, kOffice, "annotation") || name.space.ends_with(kDraw)) {
+      skipping_ = 1;  // a comment or a shape anchored to the cell
+    } else if (Is(name, kText, "p") || Is(name, kText, "h")) {
+      if (paragraphs_++ > 0) Add(kLf);
+      ++inParagraph_;
+    } else if (inParagraph_ > 0 && Is(name, kText, "s")) {
+      const std::uint64_t count = Repeats(attributes.Get("c", kText));
+      if (count > kMaxCellUnits) TooLong();
+      AddRepeated(static_cast<std::size_t>(count), u' ');
+    } else if (inParagraph_ > 0 && Is(name, kText, "tab")) {
+      Add(kTab);
+    } else if (inParagraph_ > 0 && Is(name, kText, "line-break")) {
+      Add(kLf);
+    }
+  }
+
+  void EndElement(XmlName name) override {
+    --depth_;
+    if (skipping_ > 0) {
+      --skipping_;
+      return;
+    }
+    if (!inTable_) return;
+    if (Is(name, kTable, "table")) {
+      inTable_ = false;
+      done_ = true;
+      reader_.Pause();  // the rest of the part is other tables'
+    } else if (Is(name, kTable, "table-row")) {
+      if (inRow_) FinishRow();
+    } else if (Is(name, kTable, "table-cell") || Is(name, kTable, "covered-table-cell")) {
+      if (inCell_) FinishCell();
+    } else if (inCell_ && (Is(name, kText, "p") || Is(name, kText, "h"))) {
+      --inParagraph_;
+    }
+  }
+
+  void Characters(std::string_view text) override {
+    if (!inCell_ || inParagraph_ == 0 || skipping_ > 0) return;
+    hasText_ = true;
+    if (!collect_) return;
+    AppendUtf8AsUtf16(text, cells_.text());
+    if (cells_.cellSize() > kMaxCellUnits) TooLong();
+  }
+
+  void StartRow(std::uint64_t repeats) {
+    inRow_ = true;
+    rowRepeats_ = repeats;
+    column_ = 0;
+    cells_.Clear();
+  }
+
+  void StartCell(bool covered, const XmlAttributes& attributes) {
+    inCell_ = true;
+    cellRepeats_ = Repeats(attributes.Get("number-columns-repeated", kTable));
+    paragraphs_ = inParagraph_ = 0;
+    hasText_ = false;
+    type_ = ValueType::Text;
+    const std::string_view type = attributes.Get("value-type", kOffice);
+    if (!covered && attributes.Get("value-type", kCalcExt) != "error") {
+      if (type == "float" || type == "percentage" || type == "currency") {
+        type_ = ValueType::Number;
+        value_ = attributes.Get("value", kOffice);
+      } else if (type == "date") {
+        type_ = ValueType::Date;
+        value_ = attributes.Get("date-value", kOffice);
+      } else if (type == "time") {
+        type_ = ValueType::Time;
+        value_ = attributes.Get("time-value", kOffice);
+      } else if (type == "boolean") {
+        type_ = ValueType::Boolean;
+        value_ = attributes.Get("boolean-value", kOffice);
+      }
+    }
+    // A covered cell (under a merged one) shows nothing; a typed one shows its value.
+    collect_ = !covered && column_ < kMaxSheetColumns;
+    if (collect_) cells_.StartCell(static_cast<std::size_t>(column_));
+  }
+
+  void FinishCell() {
+    inCell_ = false;
+    if (!collect_) {
+      if ((hasText_ || type_ != ValueType::Text) && column_ >= kMaxSheetColumns) {
+        reader_.Fail(u"столбцов больше, чем бывает на листе");
+      }
+      Advance(column_, cellRepeats_, kMaxSheetColumns);
+      return;
+    }
+    const std::size_t start = cells_.cellStart();
+    try {
+      WriteValue();
+    } catch (const CellTooLong&) {
+      TooLong();
+    }
+    if (cells_.cellSize() == 0) {
+      cells_.Discard();
+      Advance(column_, cellRepeats_, kMaxSheetColumns);
+      return;
+    }
+    cells_.EndCell();
+    if (cellRepeats_ > 1) {
+      if (cellRepeats_ > kMaxSheetColumns - column_) reader_.Fail(u"столбцов больше, чем бывает на листе");
+      CountRepeated(cellRepeats_ - 1);
+      const Text cell = cells_.text().substr(start);
+      for (std::uint64_t k = 1; k < cellRepeats_; ++k) {
+        cells_.StartCell(static_cast<std::size_t>(column_ + k));
+        cells_.Append(cell);
+        cells_.EndCell();
+      }
+    }
+    column_ += cellRepeats_;
+  }
+
+  // Moves a place on past a run of empty cells or rows; a place past `bound`
+  // is only ever compared with it, so it stops there.
+  static void Advance(std::uint64_t& place, std::uint64_t count, std::uint64_t bound) {
+    place = count > bound - std::min(place, bound) ? bound : place + count;
+  }
+
+  // A typed cell's value in place of the text it shows.
+  void WriteValue() {
+    Text& text = cells_.text();
+    const std::size_t start = cells_.cellStart();
+    Text value;
+    bool written = false;
+    switch (type_) {
+      case ValueType::Text: return;
+      case ValueType::Number: {
+        double number = 0;
+        const auto result = std::from_chars(value_.data(), value_.data() + value_.size(), number);
+        if (result.ec == std::errc() && result.ptr == value_.data() + value_.size() && std::isfinite(number)) {
+          AppendGeneralNumber(number, value);
+          written = true;
+        }
+        break;
+      }
+      case ValueType::Date: written = AppendIsoDate(value_, value); break;
+      case ValueType::Time: written = AppendIsoTime(value_, value); break;
+      case ValueType::Boolean:
+        if (value_ == "true" || value_ == "false") {
+          value = value_ == "true" ? kTrueText : kFalseText;
+          written = true;
+        }
+        break;
+    }
+    if (!written) return;  // the text it shows, then
+    text.resize(start);
+    cells_.Append(value);
+  }
+
+  void FinishRow() {
+    inRow_ = false;
+    if (!cells_.HasText()) {
+      Advance(number_, rowRepeats_, kMaxSheetRows);
+      return;
+    }
+    if (rowRepeats_ > kMaxSheetRows - number_) reader_.Fail(u"строк больше, чем бывает на листе");
+    SheetRow probe;
+    cells_.Emit(probe);
+    CountRepeated((rowRepeats_ - 1) * probe.cells.size());
+    ++number_;
+    repeatsLeft_ = rowRepeats_ - 1;
+    ready_ = true;
+    reader_.Pause();
+  }
+
+  void CountRepeated(std::uint64_t cells) {
+    repeated_ += cells;
+    if (repeated_ > kMaxRepeatedCells) reader_.Fail(u"повторённых ячеек больше, чем бывает на листе");
+  }
+
+  void Add(char16_t unit) { AddRepeated(1, unit); }
+  void AddRepeated(std::size_t count, char16_t unit) {
+    hasText_ = true;
+    if (!collect_) return;
+    try {
+      cells_.AppendRepeated(count, unit);
+    } catch (const CellTooLong&) {
+      TooLong();
+    }
+  }
+
+  [[noreturn]] void TooLong() { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }
+
+  std::unique_ptr<ByteSource> source_;
+  XmlReader reader_;
+  std::size_t table_;
+  RowBuilder cells_;
+  std::size_t depth_ = 0, spreadsheetDepth_ = 0, skipping_ = 0, tablesSeen_ = 0;
+  bool inTable_ = false, inRow_ = false, inCell_ = false, done_ = false, ready_ = false;
+  std::uint64_t number_ = 0;  // the last row read
+  std::uint64_t rowRepeats_ = 1, cellRepeats_ = 1, repeatsLeft_ = 0, repeated_ = 0;
+  std::uint64_t column_ = 0;  // of the cell being read
+  std::size_t paragraphs_ = 0, inParagraph_ = 0;
+  bool hasText_ = false, collect_ = false;
+  ValueType type_ = ValueType::Text;
+  std::string value_;
+};
+
+std::unique_ptr<SheetRows> OdsWorkbook::Open(std::size_t sheet) const {
+  if (sheet >= sheets_.size()) throw std::out_of_range("no such sheet");
+  return std::make_unique<OdsSheetRows>(archive_, *content_, sheet);
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> OpenOdsWorkbook(std::string_view bytes) { return std::make_unique<OdsWorkbook>(bytes); }
+
+}  // namespace ap

@@ -1,0 +1,136 @@
+#include "core/ods_workbook.h"
+
+#include <gtest/gtest.h>
+
+#include "core/table_file.h"
+#include "core/utf8.h"
+#include "support/workbook_files.h"
+
+namespace ap {
+namespace {
+
+using testing::Fixture;
+using testing::MakeOds;
+using testing::ReadAllRows;
+using testing::ReadRow;
+using Rows = std::vector<ReadRow>;
+
+TEST(OdsWorkbook, ReadsWhatLibreOfficeSaved) {
+  const std::string bytes = Fixture("workbook.ods");
+  const auto book = OpenOdsWorkbook(bytes);
+  ASSERT_EQ(book->sheets().size(), 2u);
+  EXPECT_EQ(book->sheets()[0].name, u"Контакты");
+  EXPECT_TRUE(book->sheets()[0].visible);
+  EXPECT_EQ(book->sheets()[1].name, u"Скрытый");
+  EXPECT_FALSE(book->sheets()[1].visible);
+  EXPECT_EQ(ReadAllRows(*book, 0),
+            (Rows{{1, {u"Имя", u"Телефон", u"Email", u"Дата", u"Время", u"Сумма", u"Активен", u"Проверка", u"Заметка"}},
+                  {2,
+                   {u"Иван Петров", u"79161234567", u"ivan@mail.ru", u"01.03.2024", u"14:30", u"1234,5", u"ИСТИНА", u"#DIV/0!",
+                    u"звонить\nпосле 14:00"}},
+                  {3, {u"Мария", u"+7 (903) 765-43-21", u"", u"31.12.2024 09:05", u"", u"", u"ЛОЖЬ", u"0,3", u"Жирный и обычный"}},
+                  {5, {u"Олег  Сидоров", u"89031112233", u"oleg@x.ru", u"", u"", u"-1E-05", u"", u"1E+20"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 1), (Rows{{1, {u"phone"}}, {2, {u"79000000000"}}}));
+}
+
+std::string Cell(std::string_view text, std::string_view attributes = {}) {
+  return "<table:table-cell " + std::string(attributes) + "><text:p>" + std::string(text) + "</text:p></table:table-cell>";
+}
+
+Rows TableRows(const std::string& rows) {
+  const std::string bytes = MakeOds("<table:table table:name=\"Лист1\">" + rows + "</table:table>");
+  return ReadAllRows(*OpenOdsWorkbook(bytes));
+}
+
+TEST(OdsWorkbook, RepeatedCellsAndRowsCountAndEmptyRunsCostNothing) {
+  const std::string rows =
+      "<table:table-row>" + Cell("a") + "<table:table-cell table:number-columns-repeated=\"2\"/>" +
+      Cell("b", "table:number-columns-repeated=\"3\"") + "<table:table-cell table:number-columns-repeated=\"16000\"/>" +
+      "</table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"2\">" + Cell("x") + "</table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+      "<table:table-row>" + Cell("y") + "</table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>";
+  EXPECT_EQ(TableRows(rows), (Rows{{1, {u"a", u"", u"", u"b", u"b", u"b"}}, {2, {u"x"}}, {3, {u"x"}}, {1'000'004, {u"y"}}}));
+}
+
+TEST(OdsWorkbook, ValuesByTheirTypeAndTextAsShown) {
+  const std::string rows =
+      "<table:table-row>" +
+      Cell("7.9E10", "office:value-type=\"float\" office:value=\"79161234567\"") +
+      Cell("15%", "office:value-type=\"percentage\" office:value=\"0.15\"") +
+      Cell("1 234,50 ₽", "office:value-type=\"currency\" office:currency=\"RUB\" office:value=\"1234.5\"") +
+      Cell("пт, 1 мар", "office:value-type=\"date\" office:date-value=\"2024-03-01T00:00:00\"") +
+      Cell("14:30:15", "office:value-type=\"time\" office:time-value=\"PT14H30M15S\"") +
+      Cell("ДА", "office:value-type=\"boolean\" office:boolean-value=\"false\"") +
+      Cell("#N/A", "office:value-type=\"float\" office:value=\"0\" calcext:value-type=\"error\"") +
+      Cell("не число", "office:value-type=\"float\" office:value=\"abc\"") +
+      "<table:table-cell><text:p>два<text:s text:c=\"3\"/>пробела<text:tab/>и<text:line-break/>строка</text:p>"
+      "<office:annotation><text:p>примечание</text:p></office:annotation><text:p/><text:p>после пустой</text:p></table:table-cell>"
+      "<table:covered-table-cell><text:p>скрыта</text:p></table:covered-table-cell>" + Cell("после") +
+      "</table:table-row>";
+  EXPECT_EQ(TableRows(rows), (Rows{{1,
+                                    {u"79161234567", u"0,15", u"1234,5", u"01.03.2024", u"14:30", u"ЛОЖЬ", u"#N/A", u"не число",
+                                     u"два   пробела\tи\nстрока\n\nпосле пустой", u"", u"после"}}}));
+}
+
+TEST(OdsWorkbook, EachTableIsASheetAndHiddenOnesAreSaid) {
+  const std::string bytes = MakeOds(
+      "<table:table table:name=\"Первый\"><table:table-row>" + Cell("1") + "</table:table-row></table:table>"
+      "<table:table table:name=\"Скрытый\" table:style-name=\"ta2\"><table:table-row>" + Cell("2") + "</table:table-row></table:table>"
+      "<table:table table:name=\"Третий\" table:style-name=\"ta1\"><table:table-row>" + Cell("3") + "</table:table-row></table:table>",
+      "<style:style style:name=\"ta1\" style:family=\"table\"><style:table-properties table:display=\"true\"/></style:style>"
+      "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties table:display=\"false\"/></style:style>");
+  const auto book = OpenOdsWorkbook(bytes);
+  std::vector<std::pair<Text, bool>> sheets;
+  for (const SheetInfo& sheet : book->sheets()) sheets.emplace_back(sheet.name, sheet.visible);
+  EXPECT_EQ(sheets, (std::vector<std::pair<Text, bool>>{{u"Первый", true}, {u"Скрытый", false}, {u"Третий", true}}));
+  EXPECT_EQ(ReadAllRows(*book, 0), (Rows{{1, {u"1"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 1), (Rows{{1, {u"2"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 2), (Rows{{1, {u"3"}}}));
+}
+
+TEST(OdsWorkbook, RepeatsBeyondASheetAreRefused) {
+  const struct {
+    const char* what;
+    std::string rows;
+    TextView detail;
+  } cases[] = {
+      {"a value in a column past the sheet",
+       "<table:table-row><table:table-cell table:number-columns-repeated=\"20000\"/>" + Cell("x") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 687: столбцов больше, чем бывает на листе"},
+      {"a value repeated past the sheet's width", "<table:table-row>" + Cell("x", "table:number-columns-repeated=\"16385\"") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 667: столбцов больше, чем бывает на листе"},
+      {"a row repeated past the sheet's length",
+       "<table:table-row table:number-rows-repeated=\"20000000\">" + Cell("x") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 687: строк больше, чем бывает на листе"},
+      {"a cell of too many blanks", "<table:table-row>" + Cell("<text:s text:c=\"2000000\"/>") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 620: ячейка длиннее 1048576 знаков"},
+      {"a full row repeated into more cells than sheets give",
+       "<table:table-row table:number-rows-repeated=\"5000\">" + Cell("x", "table:number-columns-repeated=\"16384\"") +
+           "</table:table-row>",
+       u"content.xml, строка 1, позиция 720: повторённых ячеек больше, чем бывает на листе"},
+  };
+  for (const auto& c : cases) {
+    try {
+      TableRows(c.rows);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const TableFileError& error) {
+      EXPECT_EQ(error.reason(), TableFileError::Reason::Damaged) << c.what;
+      EXPECT_EQ(ToUtf8(error.detail()), ToUtf8(c.detail)) << c.what;
+    }
+  }
+}
+
+TEST(OdsWorkbook, APackageWithoutContentIsDamaged) {
+  const std::string bytes = testing::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false}});
+  try {
+    OpenOdsWorkbook(bytes);
+    FAIL() << "read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(ToUtf8(error.detail()), "в книге нет части content.xml");
+  }
+}
+
+}  // namespace
+}  // namespace ap

@@ -1,0 +1,497 @@
+#include "xlsx_workbook.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cell_values.h"
+#include "damaged_file.h"
+#include "package_parts.h"
+#include "row_builder.h"
+#include "text_format.h"
+#include "xml_reader.h"
+#include "zip_archive.h"
+
+namespace ap {
+
+namespace {
+
+// The workbook part and the styles are small beside the sheets; anything
+// larger is not one.
+constexpr std::uint64_t kMaxWorkbookPartSize = 64 << 20;
+
+bool IsTrue(std::string_view value) { return value == "1" || value == "true"; }
+
+// Characters XML cannot carry are written _xHHHH_ (a literal "_x" as
+// _x005F_x); line breaks CR LF and CR become LF.
+void FinishText(Text& text, std::size_t from) {
+  const auto hex = [](char16_t c) -> int {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+  };
+  std::size_t out = from;
+  for (std::size_t i = from; i < text.size();) {
+    if (text[i] == u'_' && text.size() - i >= 7 && text[i + 1] == u'x' && text[i + 6] == u'_') {
+      const int a = hex(text[i + 2]), b = hex(text[i + 3]), c = hex(text[i + 4]), d = hex(text[i + 5]);
+      if (a >= 0 && b >= 0 && c >= 0 && d >= 0) {
+        text[out++] = static_cast<char16_t>(a << 12 | b << 8 | c << 4 | d);
+        i += 7;
+        continue;
+      }
+    }
+    text[out++] = text[i++];
+  }
+  text.resize(out);
+  out = from;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == kCr) {
+      text[out++] = kLf;
+      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+}
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+  Number value{};
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "AB12": the 0-based column of a cell reference's letters, or nullopt.
+std::optional<std::size_t> ColumnOfReference(std::string_view reference) {
+  std::size_t column = 0, letters = 0;
+  for (const char c : reference) {
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    if (upper < 'A' || upper > 'Z') break;
+    column = column * 26 + static_cast<std::size_t>(upper - 'A' + 1);
+    if (++letters > 3) return std::nullopt;
+  }
+  if (letters == 0) return std::nullopt;
+  return column - 1;
+}
+
+Text ColumnLetters(std::size_t column) {
+  Text letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (n - 1) % 26));
+  return letters;
+}
+
+// Runs a handler over a whole part.
+void ReadPart(const ZipArchive& archive, const ZipEntry& entry, XmlHandler& handler, bool wantsText) {
+  const auto source = archive.Open(entry);
+  XmlReader reader(*source, handler, entry.name, wantsText);
+  while (reader.Continue()) {
+  }
+}
+
+const ZipEntry& RequirePart(const ZipArchive& archive, std::string_view part) {
+  const ZipEntry* const entry = archive.Find(part);
+  if (entry == nullptr) {
+    throw Damaged(Concat(u"в книге нет части ", EntryLabel(part)));
+  }
+  return *entry;
+}
+
+struct SheetEntry {
+  SheetInfo info;
+  std::string part;  // empty when it names none
+  bool cells = true;  // a worksheet, not a chart sheet
+};
+
+class WorkbookPartHandler : public XmlHandler {
+ public:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    if (name == "workbookPr") {
+      date1904 = IsTrue(attributes.Get("date1904"));
+    } else if (name == "sheet") {
+      SheetEntry sheet;
+      sheet.info.name = Utf16Of(attributes.Get("name"));
+      const std::string_view state = attributes.Get("state");
+      sheet.info.visible = state.empty() || state == "visible";
+      ids.emplace_back(attributes.Get("id"));  // r:id, the only id it has
+      sheets.push_back(std::move(sheet));
+    }
+  }
+  void EndElement(XmlName) override {}
+
+  bool date1904 = false;
+  std::vector<SheetEntry> sheets;
+  std::vector<std::string> ids;
+};
+
+// cellXfs: the cell formats that a cell's s attribute counts, by what they show.
+class StylesHandler : public XmlHandler {
+ public:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    ++depth_;
+    if (depth_ == 2 && (name == "numFmts" || name == "cellXfs")) section_ = name.local;
+    if (depth_ != 3) return;
+    const auto id = ParseNumber<unsigned>(attributes.Get("numFmtId")).value_or(0);
+    if (section_ == "numFmts" && name == "numFmt") {
+      custom_.push_back({id, FormatCodeShape(attributes.Get("formatCode"))});
+    } else if (section_ == "cellXfs" && name == "xf") {
+      formats_.push_back(id);
+    }
+  }
+  void EndElement(XmlName) override {
+    if (depth_-- == 2) section_.clear();
+  }
+
+  std::vector<DateShape> Shapes() const {
+    std::vector<DateShape> shapes;
+    for (const unsigned id : formats_) {
+      DateShape shape = BuiltinFormatShape(id);
+      for (const auto& [customId, customShape] : custom_) {
+        if (customId == id) shape = customShape;
+      }
+      shapes.push_back(shape);
+    }
+    return shapes;
+  }
+
+ private:
+  std::size_t depth_ = 0;
+  std::string section_;
+  std::vector<std::pair<unsigned, DateShape>> custom_;
+  std::vector<unsigned> formats_;
+};
+
+// The shared strings: one buffer of their text and where each ends.
+struct SharedStrings {
+  Text text;
+  std::vector<std::size_t> ends;
+  std::size_t size() const { return ends.size(); }
+  TextView operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return TextView(text).substr(begin, ends[i] - begin);
+  }
+};
+
+// <si> holds a <t>, or rich text runs <r><t>; phonetic runs <rPh> are no part of the text.
+class SharedStringsHandler : public XmlHandler {
+ public:
+  explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    if (name == "sst") {
+      // A hint only: a hostile count must not reserve memory.
+      strings_.ends.reserve(std::min<std::size_t>(ParseNumber<std::size_t>(attributes.Get("uniqueCount")).value_or(0), 1 << 20));
+    } else if (name == "si") {
+      start_ = strings_.text.size();
+    } else if (name == "rPh") {
+      ++phonetic_;
+    } else if (name == "t") {
+      inText_ = phonetic_ == 0;
+    }
+  }
+  void EndElement(XmlName name) override {
+    if (name == "si") {
+      FinishText(strings_.text, start_);
+      strings_.ends.push_back(strings_.text.size());
+    } else if (name == "rPh") {
+      --phonetic_;
+    } else if (name == "t") {
+      inText_ = false;
+    }
+  }
+  void Characters(std::string_view text) override {
+    if (!inText_) return;
+    AppendUtf8AsUtf16(text, strings_.text);
+    if (strings_.text.size() - start_ > kMaxCellUnits) {
+      throw Damaged(Concat(u"общая строка ", strings_.size() + 1, u" длиннее 1048576 знаков"));
+    }
+  }
+
+ private:
+  SharedStrings& strings_;
+  std::size_t start_ = 0;
+  int phonetic_ = 0;
+  bool inText_ = false;
+};
+
+// Rows that are none: a chart sheet's.
+class NoRows : public SheetRows {
+ public:
+  bool Next(SheetRow&) override { return false; }
+};
+
+class XlsxWorkbook : public Workbook {
+ public:
+  explicit XlsxWorkbook(std::string_view bytes) : archive_(bytes) {
+    std::string main = MainDocumentPart(archive_);
+    if (main.empty()) main = "xl/workbook.xml";
+    const ZipEntry& workbook = RequirePart(archive_, main);
+    WorkbookPartHandler parts;
+    {
+      const std::string part = archive_.ReadAll(workbook, kMaxWorkbookPartSize);
+      MemorySource source(part);
+      XmlReader reader(source, parts, workbook.name, false);
+      while (reader.Continue()) {
+      }
+    }
+    date1904_ = parts.date1904;
+    const std::vector<Relationship> relationships = ReadRelationships(archive_, workbook.name);
+    for (std::size_t k = 0; k < parts.sheets.size(); ++k) {
+      SheetEntry& sheet = parts.sheets[k];
+      for (const Relationship& relationship : relationships) {
+        if (relationship.id != parts.ids[k]) continue;
+        sheet.part = relationship.target;
+        sheet.cells = relationship.type.ends_with("/worksheet");
+      }
+      if (sheet.cells) {
+        if (sheet.part.empty()) throw Damaged(Concat(u"лист \"", sheet.info.name, u"\" не указывает на свою часть"));
+        RequirePart(archive_, sheet.part);
+      }
+      infos_.push_back(sheet.info);
+    }
+    sheets_ = std::move(parts.sheets);
+    if (const std::string styles = TargetOfType(relationships, "styles"); !styles.empty()) {
+      if (const ZipEntry* const entry = archive_.Find(styles)) {
+        StylesHandler handler;
+        ReadPart(archive_, *entry, handler, false);
+        shapes_ = handler.Shapes();
+      }
+    }
+    stringsPart_ = TargetOfType(relationships, "sharedStrings");
+  }
+
+  FileKind kind() const override { return FileKind::Xlsx; }
+  const std::vector<SheetInfo>& sheets() const override { return infos_; }
+  std::unique_ptr<SheetRows> Open(std::size_t sheet) const override;
+
+  const ZipArchive& archive() const { return archive_; }
+  bool date1904() const { return date1904_; }
+  DateShape ShapeOfStyle(std::size_t style) const { return style < shapes_.size() ? shapes_[style] : DateShape::None; }
+
+  // Read when a sheet first needs them.
+  const SharedStrings& Strings() const {
+    if (!strings_) {
+      SharedStrings strings;
+      if (const ZipEntry* const entry = stringsPart_.empty() ? nullptr : archive_.Find(stringsPart_)) {
+        SharedStringsHandler handler(strings);
+        ReadPart(archive_, *entry, handler, true);
+      }
+      strings_ = std::move(strings);
+    }
+    return *strings_;
+  }
+
+ private:
+  ZipArchive archive_;
+  bool date1904_ = false;
+  std::vector<SheetEntry> sheets_;
+  std::vector<SheetInfo> infos_;
+  std::vector<DateShape> shapes_;
+  std::string stringsPart_;
+  mutable std::optional<SharedStrings> strings_;
+};
+
+enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, Date };
+
+CellType CellTypeOf(std::string_view t) {
+  if (t == "s") return CellType::Shared;
+  if (t == "inlineStr") return CellType::Inline;
+  if (t == "str") return CellType::Formula;
+  if (t == "b") return CellType::Boolean;
+  if (t == "e") return CellType::Error;
+  if (t == "d") return CellType::Date;
+  return CellType::Number;
+}
+
+// One worksheet's <sheetData>, a <row> at a time.
+class XlsxSheetRows : public SheetRows, private XmlHandler {
+ public:
+  XlsxSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
+      : book_(book), strings_(book.Strings()), source_(book.archive().Open(part)), reader_(*source_, *this, part.name) {}
+
+  bool Next(SheetRow& row) override {
+    ready_ = false;
+    while (!ready_ && reader_.Continue()) {
+    }
+    if (!ready_) return false;
+    row.number = number_;
+    row.notes.clear();
+    cells_.Emit(row);
+    return true;
+  }
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    if (name == "row") {
+      StartRow(attributes.Get("r"));
+    } else if (name == "c" && inRow_) {
+      std::string_view reference, type, style;
+      attributes.ForEach([&](XmlName attribute, std::string_view value) {
+        if (attribute.local == "r") reference = value;
+        else if (attribute.local == "t") type = value;
+        else if (attribute.local == "s") style = value;
+      });
+      StartCell(reference, type, style);
+    } else if (!inCell_) {
+      return;
+    } else if (name == "v") {
+      inValue_ = true;
+    } else if (name == "is") {
+      inInline_ = true;
+    } else if (name == "rPh") {
+      ++phonetic_;
+    } else if (name == "t") {
+      inText_ = inInline_ && phonetic_ == 0 && type_ == CellType::Inline;
+    }
+  }
+
+  void EndElement(XmlName name) override {
+    if (name == "row") {
+      inRow_ = false;
+      if (cells_.HasText()) {
+        ready_ = true;
+        reader_.Pause();
+      }
+    } else if (!inCell_) {
+      return;
+    } else if (name == "c") {
+      FinishCell();
+    } else if (name == "v") {
+      inValue_ = false;
+    } else if (name == "is") {
+      inInline_ = false;
+    } else if (name == "rPh") {
+      --phonetic_;
+    } else if (name == "t") {
+      inText_ = false;
+    }
+  }
+
+  void Characters(std::string_view text) override {
+    if (inValue_) {
+      value_ += text;
+      if (value_.size() > 4 * kMaxCellUnits) TooLong();
+    } else if (inText_) {
+      AppendUtf8AsUtf16(text, cells_.text());
+      if (cells_.cellSize() > kMaxCellUnits) TooLong();
+    }
+  }
+
+  void StartRow(std::string_view reference) {
+    std::uint64_t number = number_ + 1;
+    if (!reference.empty()) {
+      const auto parsed = ParseNumber<std::uint64_t>(reference);
+      if (!parsed || *parsed == 0 || *parsed > kMaxSheetRows) reader_.Fail(Concat(u"неверный номер строки «", Utf16Of(reference.substr(0, 20)), u"»"));
+      number = *parsed;
+    }
+    if (number <= number_) reader_.Fail(Concat(u"строка ", number, u" идёт после строки ", number_));
+    if (number > kMaxSheetRows) reader_.Fail(u"строк больше, чем бывает на листе");
+    number_ = number;
+    inRow_ = true;
+    cells_.Clear();
+    column_ = std::nullopt;
+  }
+
+  void StartCell(std::string_view reference, std::string_view type, std::string_view style) {
+    std::size_t column = column_ ? *column_ + 1 : 0;
+    if (!reference.empty()) {
+      const auto parsed = ColumnOfReference(reference);
+      if (!parsed) reader_.Fail(Concat(u"неверная ссылка на ячейку «", Utf16Of(reference.substr(0, 20)), u"»"));
+      column = *parsed;
+    }
+    if (column_ && column <= *column_) reader_.Fail(Concat(u"ячейка ", ColumnLetters(column), number_, u" идёт не по порядку"));
+    if (column >= kMaxSheetColumns) reader_.Fail(u"столбцов больше, чем бывает на листе");
+    column_ = column;
+    type_ = CellTypeOf(type);
+    style_ = ParseNumber<std::size_t>(style).value_or(0);
+    value_.clear();
+    inCell_ = true;
+    cells_.StartCell(column);
+  }
+
+  void FinishCell() {
+    inCell_ = inValue_ = inInline_ = inText_ = false;
+    phonetic_ = 0;
+    try {
+      WriteValue();
+    } catch (const CellTooLong&) {
+      TooLong();
+    }
+    if (cells_.cellSize() > kMaxCellUnits) TooLong();
+    cells_.EndCell();
+  }
+
+  // The cell's text by its type, after what an inline string put there.
+  void WriteValue() {
+    Text& text = cells_.text();
+    switch (type_) {
+      case CellType::Shared: {
+        if (value_.empty()) break;
+        const auto index = ParseNumber<std::size_t>(value_);
+        if (!index || *index >= strings_.size()) reader_.Fail(Concat(u"нет общей строки «", Utf16Of(value_.substr(0, 20)), u"»"));
+        cells_.Append(strings_[*index]);
+        break;
+      }
+      case CellType::Inline:
+        if (cells_.cellSize() == 0) AppendUtf8AsUtf16(value_, text);
+        FinishText(text, cells_.cellStart());
+        break;
+      case CellType::Formula:
+      case CellType::Error:
+        AppendUtf8AsUtf16(value_, text);
+        FinishText(text, cells_.cellStart());
+        break;
+      case CellType::Boolean:
+        if (value_ == "1" || value_ == "0") cells_.Append(value_ == "1" ? kTrueText : kFalseText);
+        else AppendUtf8AsUtf16(value_, text);
+        break;
+      case CellType::Date:
+        if (!AppendIsoDate(value_, text)) AppendUtf8AsUtf16(value_, text);
+        break;
+      case CellType::Number:
+        if (value_.empty()) break;
+        if (const auto number = ParseNumber<double>(value_); number && std::isfinite(*number)) {
+          const DateShape shape = book_.ShapeOfStyle(style_);
+          if (shape == DateShape::None || !AppendSerialDate(*number, book_.date1904(), shape, text)) {
+            AppendGeneralNumber(*number, text);
+          }
+        } else {
+          AppendUtf8AsUtf16(value_, text);
+        }
+        break;
+    }
+  }
+
+  [[noreturn]] void TooLong() {
+    reader_.Fail(Concat(u"ячейка ", ColumnLetters(column_.value_or(0)), number_, u" длиннее 1048576 знаков"));
+  }
+
+  const XlsxWorkbook& book_;
+  const SharedStrings& strings_;
+  std::unique_ptr<ByteSource> source_;
+  XmlReader reader_;
+  RowBuilder cells_;
+  std::uint64_t number_ = 0;  // of the row being read
+  std::optional<std::size_t> column_;
+  CellType type_ = CellType::Number;
+  std::size_t style_ = 0;
+  std::string value_;  // the <v> of the cell, UTF-8
+  int phonetic_ = 0;
+  bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false, inText_ = false;
+  bool ready_ = false;
+};
+
+std::unique_ptr<SheetRows> XlsxWorkbook::Open(std::size_t sheet) const {
+  const SheetEntry& entry = sheets_.at(sheet);
+  if (!entry.cells) return std::make_unique<NoRows>();
+  return std::make_unique<XlsxSheetRows>(*this, RequirePart(archive_, entry.part));
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> OpenXlsxWorkbook(std::string_view bytes) { return std::make_unique<XlsxWorkbook>(bytes); }
+
+}  // namespace ap

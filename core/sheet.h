@@ -32,7 +32,8 @@ inline constexpr std::uint64_t kMaxRepeatedCells = 1ULL << 26;  // cells a sheet
 
 struct SheetRow {
   // 1-based row of the sheet. The rows skipped before it held no cell (gaps
-  // in a sheet's row numbers, empty rows): a reader gives no row without cells.
+  // in a sheet's row numbers, empty rows): a reader gives no row without
+  // cells, unless it has notes.
   std::uint64_t number = 0;
   // Left to right, without the empty cells after the last one that holds
   // text; a gap is an empty cell, a line break inside a cell one LF. Valid

@@ -220,11 +220,17 @@ class VCardRows : public SheetRows {
     line.clear();
     if (at_ >= text_.size()) return false;
     AppendPhysicalLine(line);
+    std::optional<bool> quotedPrintable;  // told once, when a line first ends with '='
+    const auto softBreak = [&] {
+      if (line.empty() || line.back() != '=' || at_ >= text_.size()) return false;
+      if (!quotedPrintable) quotedPrintable = IsQuotedPrintable(line);
+      return *quotedPrintable;
+    };
     for (;;) {
       if (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
         ++at_;
         AppendPhysicalLine(line);
-      } else if (!line.empty() && line.back() == '=' && at_ < text_.size() && IsQuotedPrintable(line)) {
+      } else if (softBreak()) {
         line.pop_back();
         AppendPhysicalLine(line);
       } else {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times AudiencePrep's converter against Miller, pandas and the copy limit.
 
-    bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files]
+    bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files] [--write-workbooks]
 
 Generates deterministic tables (bench/generate.py, fixed seed) under
 build/bench/, then runs each tool once to warm up and N more times (default 5)
@@ -14,6 +14,8 @@ headers, three phone and two e-mail columns, against one column of each;
 then the largest table as a ";"-separated Windows-1251 CSV file with quoted
 fields, as Excel on Russian Windows saves it, against the same table as UTF-8
 tab-separated text (--files: this comparison alone, without Miller and pandas).
+--write-workbooks writes the largest table of the CRM profile as .xlsx and .ods
+(bench/workbook_files.py) and the text they show, and nothing else.
 Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
 import argparse
@@ -98,12 +100,35 @@ def compare_files(rows, runs):
           f"{cm:.0f} MB; {c / t:.2f}x; {'the same' if same else 'DIFFERENT'} result files")
 
 
+def workbooks_of(rows):
+    """The CRM-profile table of `rows` rows as .xlsx and .ods (bench/workbook_files.py), and as the
+    tab-separated text they show, written once under build/bench/."""
+    table = os.path.join(WORK, f"crm-{rows}.tsv")
+    if not os.path.exists(table):
+        subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table, "--profile", "crm"], check=True)
+    shown = os.path.join(WORK, f"crm-{rows}-shown.tsv")
+    books = {ext: os.path.join(WORK, f"crm-{rows}.{ext}") for ext in ("xlsx", "ods")}
+    for ext, book in books.items():
+        if not os.path.exists(book) or not os.path.exists(shown):
+            subprocess.run([sys.executable, os.path.join(HERE, "workbook_files.py"), table, book, "--shown", shown],
+                           check=True)
+    return shown, books
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="10000,100000,1000000")
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
+    parser.add_argument("--write-workbooks", action="store_true",
+                        help="only write the largest table as .xlsx and .ods (and the text they show)")
     args = parser.parse_args()
+    if args.write_workbooks:
+        os.makedirs(WORK, exist_ok=True)
+        shown, books = workbooks_of(max(int(s) for s in args.sizes.split(",")))
+        for path in [shown, *books.values()]:
+            print(f"{path}: {os.path.getsize(path) / 1e6:.1f} MB")
+        return
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
     os.makedirs(WORK, exist_ok=True)

@@ -17,6 +17,7 @@
 #include "scope_exit.h"
 #include "result_file.h"
 #include "table_rows.h"
+#include "table_start.h"
 #include "text_split.h"
 #include "utf8.h"
 
@@ -158,17 +159,20 @@ class OrderedWriter {
 // per page, which on some machines costs more than converting what fills it.
 struct Stretch {
   explicit Stretch(const Sha256* hash) : output(hash) {}
-  void Convert(const TableConverter& header, TextView text, char16_t delimiter, std::int64_t linesBefore,
-               std::size_t index, OrderedWriter& writer, std::size_t heldBytes) {
-    converter.emplace(header.ContinueAt(output, linesBefore));
+  // Converts the first `rows` records of `text`, which goes on past them as
+  // far as ScanHorizon reaches.
+  void Convert(const TableConverter& start, TextView text, std::int64_t rows, char16_t delimiter,
+               std::int64_t rowsBefore, std::size_t index, OrderedWriter& writer, std::size_t heldBytes) {
+    converter.emplace(start.ContinueAt(output, rowsBefore));
     output.heldBytes = heldBytes;
     output.onFull = [index, &writer](EncodedOutput& full) { writer.Write(index, full, false); };
     // Typical tables give about two bytes of rows and one of log per code unit;
     // room for more up front spares the copies of a growing buffer.
     output.rows().Reserve(std::min(3 * text.size(), heldBytes));
     output.log().Reserve(std::min(2 * text.size(), heldBytes));
-    RowReader rows(text, delimiter);
-    for (TextView row; rows.Next(row);) converter->AddLine(row);
+    RowReader reader(text, delimiter);
+    TextView row;
+    for (std::int64_t n = 0; n < rows && reader.Next(row); ++n) converter->AddRecord(row, reader.FromRow());
     converter->EndStretch();
   }
   EncodedOutput output;
@@ -211,41 +215,53 @@ struct StretchCut {
 };
 
 // A stretch of at least `units` units (all that is left if less), up to the
-// end of a row. Lines are found and counted a word at a time; records are
-// walked one by one, since only the quotes before a line break tell whether
-// it ends one.
+// end of a record. Where no quote stands, records are lines, found and
+// counted a word at a time; otherwise they are walked one by one, since only
+// the quotes before a line break tell whether it ends one.
 template <typename Unit>
-StretchCut CutStretch(std::basic_string_view<Unit> input, std::size_t pos, std::size_t units, char16_t delimiter) {
-  if (delimiter == kTab) {
-    const std::size_t end = units >= input.size() - pos ? input.size() : EndOfLine(input, pos + units - 1);
-    return {end, static_cast<std::int64_t>(CountLines(input.substr(pos, end - pos)))};
+StretchCut CutStretch(std::basic_string_view<Unit> input, std::size_t pos, std::size_t units, Unit delimiter) {
+  const std::size_t lineEnd = units >= input.size() - pos ? input.size() : EndOfLine(input, pos + units - 1);
+  if (scan::Find<Unit>(input.substr(0, lineEnd), pos, '"') == lineEnd) {
+    return {lineEnd, static_cast<std::int64_t>(CountLines(input.substr(pos, lineEnd - pos)))};
   }
   StretchCut cut{pos, 0};
   do {
-    cut.end = EndOfRow(input, cut.end, static_cast<Unit>(delimiter));
+    cut.end = EndOfRecord(input, cut.end, delimiter);
     ++cut.rows;
   } while (cut.end < input.size() && cut.end - pos < units);
   return cut;
 }
 
-// The input is cut into stretches of whole rows in its own units (UTF-16
+// Where the `records`-th record of the input ends, from `pos`.
+template <typename Unit>
+std::size_t PastRecords(std::basic_string_view<Unit> input, std::size_t pos, std::size_t records, Unit delimiter) {
+  for (std::size_t n = 0; n < records && pos < input.size(); ++n) pos = EndOfRecord(input, pos, delimiter);
+  return pos;
+}
+
+// The input is cut into stretches of whole records in its own units (UTF-16
 // units, or bytes of an encoding whose CR, LF, NUL, quote and delimiters are
-// single bytes); `decode` turns one into text, using the buffer it is given
-// if need be.
+// single bytes); `decode` turns a piece of it into text, using the buffer it
+// is given if need be. Each piece goes on past its stretch as far as
+// ScanHorizon reaches, so that its quotes read as in the whole input.
 template <typename Unit, typename Decode>
 ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
                                    ByteSink& log, const ConversionSettings& settings) {
   input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
+  const auto delimiter = static_cast<Unit>(settings.delimiter);
 
   EncodedOutput head(settings.hash);
   ResultWriter::AppendMark(head.rows());
   // A hashed file carries no text in the clear.
   TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr, settings.delimiter);
-  const std::size_t headerEnd = EndOfRow(input, 0, static_cast<Unit>(settings.delimiter));
+  // The first records tell where the table starts; the stretches begin after its header.
+  std::size_t pos = 0;
   {
     Text buffer;
-    RowReader reader(decode(input.substr(0, headerEnd), 0, buffer), settings.delimiter);
-    if (TextView header; reader.Next(header)) converter.AddLine(header);
+    const std::size_t firstEnd = PastRecords(input, 0, kStartRecords, delimiter);
+    const TextView first = decode(input.substr(0, ScanHorizon(input, firstEnd)), 0, buffer);
+    const std::size_t taken = converter.Begin(ReadFirstRecords(first, settings.delimiter));
+    pos = converter.converting() ? PastRecords(input, 0, taken, delimiter) : input.size();
   }
 
   const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -256,8 +272,8 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
 
   OrderedWriter writer(rows, log, head, settings.stop);
   StretchPool pool(settings.hash);  // before the jobs, which give back to it until they are gone
-  std::size_t pos = headerEnd, started = 0, finished = 0;
-  std::int64_t linesBefore = 1;
+  std::size_t started = 0, finished = 0;
+  std::int64_t rowsBefore = 0;
   std::deque<StretchJob> jobs;
   // However the run ends, no stretch is left waiting for a turn (the jobs'
   // destructors wait for them).
@@ -268,16 +284,16 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   while (pos < input.size() || !jobs.empty()) {
     if (stopWanted()) throw ConversionStopped();
     while (pos < input.size() && jobs.size() < inFlight) {
-      const StretchCut cut = CutStretch(input, pos, stretchUnits, settings.delimiter);
-      const std::basic_string_view<Unit> stretch = input.substr(pos, cut.end - pos);
-      jobs.push_back(StartJob([&, stretch, pos, linesBefore, index = started] {
+      const StretchCut cut = CutStretch(input, pos, stretchUnits, delimiter);
+      const std::basic_string_view<Unit> piece = input.substr(pos, ScanHorizon(input, cut.end) - pos);
+      jobs.push_back(StartJob([&, piece, pos, rowsBefore, records = cut.rows, index = started] {
         std::unique_ptr<Stretch> converted = pool.Take();
-        converted->Convert(converter, decode(stretch, pos, converted->decoded), settings.delimiter, linesBefore,
+        converted->Convert(converter, decode(piece, pos, converted->decoded), records, settings.delimiter, rowsBefore,
                            index, writer, settings.heldBytes);
         return converted;
       }, inParallel));
       ++started;
-      linesBefore += cut.rows;
+      rowsBefore += cut.rows;
       pos = cut.end;
       ends.push_back(cut.end);
     }

@@ -34,4 +34,25 @@ Text NormalizePhone(TextView value) {
   return Text(digits.begin(), digits.end());
 }
 
+bool LooksLikePhone(TextView value) {
+  PhoneDigits normalised;
+  if (!NormalizePhoneInto(value, normalised)) return false;
+  std::size_t digits = 0;
+  char16_t first = 0;
+  bool separated = false;  // a blank, bracket or dash stands between two digits
+  bool pending = false;    // one has come since the last digit
+  for (const char16_t c : value) {
+    if (c >= u'0' && c <= u'9') {
+      if (digits++ == 0) first = c;
+      separated = separated || pending;
+      pending = false;
+      continue;
+    }
+    const bool separator = c == u' ' || c == u'\u00A0' || c == u'(' || c == u')' || c == u'-';
+    if (!separator && c != u'+' && c != u'.') return false;
+    pending = pending || (separator && digits > 0);
+  }
+  return digits == 11 || (digits == 10 && first == u'9') || separated;
+}
+
 }  // namespace ap

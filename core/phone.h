@@ -17,4 +17,11 @@ bool NormalizePhoneInto(TextView value, PhoneDigits& out);
 // The normalised number, or the empty text when the value is no valid phone.
 Text NormalizePhone(TextView value);
 
+// Whether a value is plainly written as a phone number, so that a column of
+// such values without a header is taken for phones: valid, written with
+// digits, blanks and "+()-." alone, and with 11 digits, or 10 beginning with
+// 9, or a blank, bracket or dash between its digits. Dates, times and bare
+// 10-digit tax numbers are not.
+bool LooksLikePhone(TextView value);
+
 }  // namespace ap

@@ -61,6 +61,7 @@ TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}ivan@example.ru{Q},{Q}first{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}petr@example.com{Q},{Q}first{Q}",
                         u"{Q}2{Q},{Q}79000000003{Q},{Q}{Q},{Q}12{Q}{Q}{SP}screen{Q}",
+                        u"{Q}4{Q},{Q}79000000004{Q},{Q}{Q},{Q}{Q}",  // cut short: its missing cells are empty
                         u"{Q}5{Q},{Q}{Q},{Q}anna@example.org{Q},{Q}y{Q}",
                     }));
   EXPECT_EQ(c.log, (StringList{
@@ -72,14 +73,14 @@ TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
                        u"Строка 2: невалидный email \"nomail\" - удален",
                        u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"Строка 3: пропущена (нет валидных телефонов или email)",
-                       u"Строка 4: пропущена (недостаточно колонок)",
+                       u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"Строка 5: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"--- ИТОГИ ОБРАБОТКИ ---",
-                       u"Всего строк в новой таблице: 6",
-                       u"Пропущено строк: 2",
-                       u"Всего телефонов: 4",
-                       u"Всего email: 4",
-                       u"Уникальных телефонов: 3, уникальных email: 3",
+                       u"Всего строк в новой таблице: 7",
+                       u"Пропущено строк: 1",
+                       u"Всего телефонов: 5",
+                       u"Всего email: 5",
+                       u"Уникальных телефонов: 4, уникальных email: 3",
                        u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
                    }));
 }
@@ -138,7 +139,7 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
       u"id{TAB}Телефон{TAB}E-mail{TAB}Мобильный телефон{TAB}note{TAB}Эл. почта",
       u"1{TAB}8 900 000-00-01{TAB}A@x.ru{TAB}9000000002; 12-34{TAB}n1{TAB}b@x.ru, нет",
       u"2{TAB}{TAB}c@x.ru",  // reaches the first sources only
-      u"3{TAB}9000000003",   // does not reach the first e-mail column
+      u"3{TAB}9000000003",   // reaches the first phone column only
   });
   EXPECT_EQ(c.rows, ExpandAll({
                         u"{Q}id{Q},{Q}phone{Q},{Q}email{Q},{Q}note{Q}",
@@ -146,7 +147,8 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
                         u"{Q}1{Q},{Q}79000000001{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}a@x.ru{Q},{Q}n1{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
-                        u"{Q}2{Q},{Q}{Q},{Q}c@x.ru{Q}",
+                        u"{Q}2{Q},{Q}{Q},{Q}c@x.ru{Q},{Q}{Q}",
+                        u"{Q}3{Q},{Q}79000000003{Q},{Q}{Q},{Q}{Q}",
                     }));
   EXPECT_EQ(c.log, Join(ExpandAll({
                             u"Найдена колонка phone: позиция 1",
@@ -157,9 +159,9 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
                             u"Строка 1: невалидный email {Q}нет{Q} - удален",
                             u"Строка 1: обработано - телефонов: 2, email: 2, создано строк: 4",
                             u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
-                            u"Строка 3: пропущена (недостаточно колонок)",
+                            u"Строка 3: обработано - телефонов: 1, email: 1, создано строк: 1",
                         }),
-                        Totals(5, 1, 3, 3, 2, 3)));
+                        Totals(6, 0, 4, 4, 3, 3)));
 }
 
 // The exact names come first: listed cells of that kind stay ordinary columns,
@@ -177,7 +179,8 @@ TEST(ProcessTable, ListedColumnsBesideAnExactNameAreCopiedAndReported) {
 }
 
 // A list of phones alone, or of addresses alone, is converted: the rows as
-// with an empty cell of the other kind, but with no column for it.
+// with an empty cell of the other kind, but with no column for it, and the
+// kind it has no column of counts none.
 TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
   const Conversion phones = Convert({u"ФИО{TAB}Мобильный{TAB}Рабочий телефон",
                                      u"Анна{TAB}+7 900 000 00 01{TAB}8 (495) 000-00-02",
@@ -190,16 +193,18 @@ TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
             Join(ExpandAll({u"Найдена колонка phone: позиция 1", u"Найдена колонка email: позиция -1",
                             u"Телефоны взяты из колонок: {Q}Мобильный{Q} (позиция 1), {Q}Рабочий телефон{Q} (позиция 2)",
                             u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны",
-                            u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2",
+                            u"Строка 1: обработано - телефонов: 2, email: 0, создано строк: 2",
                             u"Строка 2: пропущена (нет валидных телефонов или email)",
-                            u"Строка 3: пропущена (недостаточно колонок)",
-                            u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"}),
-                 Totals(3, 2, 3, 2, 3, 0)));
+                            u"Строка 3: пропущена (недостаточно колонок)",  // one cell: a fragment
+                            u"Строка 4: обработано - телефонов: 1, email: 0, создано строк: 1"}),
+                 Totals(3, 2, 3, 0, 3, 0)));
 
   const Conversion emails = Convert({u"Email{TAB}Имя", u"X@Y.ru{TAB}Анна", u"нет{TAB}Борис"});
   EXPECT_EQ(emails.rows, ExpandAll({u"{Q}Email{Q},{Q}Имя{Q}", u"{Q}x@y.ru{Q},{Q}Анна{Q}"}));
   EXPECT_EQ(emails.log[2], u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
-  EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1");
+  EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 0, email: 1, создано строк: 1");
+  EXPECT_EQ(emails.log[9], u"Всего телефонов: 0");
+  EXPECT_EQ(emails.log[10], u"Всего email: 1");
 }
 
 // Each source cell is split on its own: a quote that opens in one and one
@@ -245,15 +250,27 @@ TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
   EXPECT_EQ(c.rows[1], Expand(u"{Q}keep me{Q},{Q}a@b.ru{Q},{Q}y{Q},{Q}79001112233{Q}"));
 }
 
-TEST(ProcessTable, ShortAndEmptyDataLinesAreSkippedButKeepTheirNumbers) {
-  const Conversion c = Convert({u"a{TAB}email{TAB}phone", u"", u"{SP}{SP}", u"x{TAB}y", u"1{TAB}{TAB}9001112233"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q},{Q}email{Q},{Q}phone{Q}", u"{Q}1{Q},{Q}{Q},{Q}79001112233{Q}"}));
+// Spreadsheets leave trailing empty cells out: a row cut short is read with
+// them empty when it reaches a source column. An empty line, a fragment
+// without a tab and a row that reaches no source are skipped, and every one
+// keeps its number.
+TEST(ProcessTable, ShortRowsThatReachASourceAreFilledUpAndOthersSkipped) {
+  const Conversion c = Convert({u"a{TAB}email{TAB}phone{TAB}b", u"", u"{SP}{SP}", u"x{TAB}y", u"1{TAB}{TAB}9001112233",
+                                u"2{TAB}c@d.ru", u"9001112233", u"3{TAB}"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q},{Q}email{Q},{Q}phone{Q},{Q}b{Q}", u"{Q}1{Q},{Q}{Q},{Q}79001112233{Q},{Q}{Q}",
+                               u"{Q}2{Q},{Q}c@d.ru{Q},{Q}{Q},{Q}{Q}"}));
   EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 2", u"Найдена колонка email: позиция 1",
                          u"Строка 1: пропущена (недостаточно колонок)",
                          u"Строка 2: пропущена (недостаточно колонок)",
-                         u"Строка 3: пропущена (недостаточно колонок)",
-                         u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"},
-                        Totals(1, 3, 1, 1, 1, 0)));
+                         u"Строка 3: невалидный email \"y\" - удален",
+                         u"Строка 3: пропущена (нет валидных телефонов или email)",
+                         u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1",
+                         u"Строка 5: обработано - телефонов: 1, email: 1, создано строк: 1",
+                         u"Строка 6: пропущена (недостаточно колонок)",
+                         u"Строка 7: пропущена (нет валидных телефонов или email)"},
+                        Totals(2, 5, 2, 2, 1, 1)));
+  // A header of one cell: a row of one cell is not cut short.
+  EXPECT_EQ(Convert({u"Телефон", u"9001112233"}).rows, ExpandAll({u"{Q}phone{Q}", u"{Q}79001112233{Q}"}));
 }
 
 TEST(ProcessTable, RepeatedHeaderLineAsDataRejectsBothValues) {
@@ -330,7 +347,7 @@ TEST(ProcessTable, DataRowsKeepTheirOwnNumberOfFields) {
   const Conversion c = Convert({u"phone{TAB}email{TAB}c", u"9001112233{TAB}a@b.ru{TAB}1{TAB}2{TAB}", u"9001112233{TAB}a@b.ru"});
   EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q},{Q}c{Q}",
                                u"{Q}79001112233{Q},{Q}a@b.ru{Q},{Q}1{Q},{Q}2{Q},{Q}{Q}",
-                               u"{Q}79001112233{Q},{Q}a@b.ru{Q}"}));
+                               u"{Q}79001112233{Q},{Q}a@b.ru{Q},{Q}{Q}"}));  // one cell short: filled up
 }
 
 TEST(ProcessTable, EveryPhoneIsPairedWithEveryAddressPhoneOuter) {

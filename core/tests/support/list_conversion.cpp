@@ -5,6 +5,7 @@
 #include "core/input_decoding.h"
 #include "core/result_file.h"
 #include "core/table_rows.h"
+#include "core/table_start.h"
 #include "core/text_split.h"
 
 namespace ap::testing {
@@ -66,8 +67,12 @@ OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
   output.writer.hash = settings.hash;
   ResultWriter::AppendMark(output.rows);
   TableConverter converter(output, settings.hash != nullptr, settings.delimiter);
+  const std::size_t taken = converter.Begin(ReadFirstRecords(text, settings.delimiter));
   RowReader rows(text, settings.delimiter);
-  for (TextView row; rows.Next(row);) converter.AddLine(row);
+  std::size_t record = 0;
+  for (TextView row; rows.Next(row); ++record) {
+    if (record >= taken) converter.AddRecord(row, rows.FromRow());
+  }
   converter.Finish({.hashed = settings.hash != nullptr, .fileBytes = output.rows.size(), .serviceLimit = settings.serviceFileLimit});
   return {std::string(output.rows.view()), std::string(output.log.view())};
 }
@@ -79,7 +84,7 @@ FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding
   RowReader reader(text, file.format.delimiter);
   FieldSplitter splitter;
   for (TextView row; reader.Next(row);) {
-    const auto& cells = splitter.SplitRow(row, file.format.delimiter);
+    const auto& cells = splitter.SplitRecord(row, reader.FromRow(), file.format.delimiter);
     file.rows.emplace_back(cells.begin(), cells.end());
   }
   return file;

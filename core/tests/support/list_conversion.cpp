@@ -37,6 +37,19 @@ Text JoinLines(const StringList& lines, std::size_t count) {
 
 }  // namespace
 
+Text JoinLines(const StringList& lines) { return JoinLines(lines, lines.size()); }
+
+std::vector<StringList> ReadRecords(TextView text, char16_t delimiter) {
+  std::vector<StringList> records;
+  RowReader reader(text, delimiter);
+  FieldSplitter splitter;
+  for (TextView row; reader.Next(row);) {
+    const auto& cells = splitter.SplitRecord(row, reader.FromRow(), delimiter);
+    records.emplace_back(cells.begin(), cells.end());
+  }
+  return records;
+}
+
 StringList RowsOfFile(std::string_view bytes) {
   if (!bytes.starts_with(kUtf8Bom)) throw std::logic_error("the file has no byte order mark");
   return DecodedPieces(bytes.substr(kUtf8Bom.size()), "\r\n");
@@ -81,12 +94,7 @@ FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding
   FileCells file{DetectTableFormat(bytes, encoding, delimiter), {}};
   Text text;
   DecodeBytes(bytes.substr(file.format.tableStart), file.format.encoding, file.format.tableStart, text);
-  RowReader reader(text, file.format.delimiter);
-  FieldSplitter splitter;
-  for (TextView row; reader.Next(row);) {
-    const auto& cells = splitter.SplitRecord(row, reader.FromRow(), file.format.delimiter);
-    file.rows.emplace_back(cells.begin(), cells.end());
-  }
+  file.rows = ReadRecords(text, file.format.delimiter);
   return file;
 }
 

@@ -59,11 +59,10 @@ std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
   std::size_t taken = 0;
   switch (start.kind) {
     case TableStart::Kind::Header:
-      for (const FirstRecord& record : first.first(start.header + 1)) {
-        for (const std::size_t k : record.openQuotes) {
-          Log(u"Заголовок: кавычка в колонке \"",
-              k < first[start.header].cells.size() ? Blanked(first[start.header].cells[k]) : NumberedColumn(k),
-              u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
+      // A title line's cells name no column; the header's name their own.
+      for (std::size_t r = 0; r <= start.header; ++r) {
+        for (const std::size_t k : first[r].openQuotes) {
+          LogOpenQuoteOfHead(r == start.header ? Blanked(first[r].cells[k]) : NumberedColumn(k));
         }
       }
       if (start.header > 0) Log(u"Строки над заголовком пропущены: ", start.header);
@@ -75,10 +74,7 @@ std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
       ReadList(start, layout);
       break;
     case TableStart::Kind::None:
-      for (const std::size_t k : first[0].openQuotes) {
-        Log(u"Заголовок: кавычка в колонке \"", Blanked(first[0].cells[k]),
-            u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
-      }
+      for (const std::size_t k : first[0].openQuotes) LogOpenQuoteOfHead(Blanked(first[0].cells[k]));
       LogMissingColumns(first[0].cells);
       return 1;
   }
@@ -243,6 +239,13 @@ TextView TableConverter::ColumnName(std::size_t k) {
   if (k < layout_->names.size()) return layout_->names[k];
   columnName_ = NumberedColumn(k);
   return columnName_;
+}
+
+// A quote that opened a cell and never closed: the cell, and all that
+// follows it up to the end of its line, was read as text, which the user
+// should know of (numbers in a note may have become rows).
+void TableConverter::LogOpenQuoteOfHead(TextView column) {
+  Log(u"Заголовок: кавычка в колонке \"", column, u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
 }
 
 void TableConverter::AddRecord(TextView record, TextView following) {

@@ -136,7 +136,7 @@ class TableConverter {
         valuesOnly_(valuesOnly),
         delimiter_(delimiter) {}
   const std::vector<TextView>& SplitCells(TextView record, TextView following);
-  void LogOpenQuotes(TextView where, const std::vector<std::size_t>& cells);
+  void LogOpenQuoteOfHead(TextView column);
   void ReadHeader(const StringList& cells, Layout& layout);
   void ReadList(const TableStart& start, Layout& layout);
   void LogMissingColumns(const StringList& cells);

@@ -63,5 +63,21 @@ TEST(NormalizePhone, TwelveOrMoreDigitsNeverPass) {
   }
 }
 
+// Which values make a column without a header a phone column.
+TEST(LooksLikePhone, TakesNumbersWrittenAsPhonesAndNotDatesTimesOrTaxNumbers) {
+  const struct {
+    std::u16string_view value;
+    bool phone;
+  } cases[] = {
+      {u"89001234567", true},        {u"+7 (900) 123-45-67", true}, {u"9001234567", true},
+      {u"(495) 123-45-67", true},    {u"8.900.123.45.67", true},    {u"495 1234567", true},
+      {u"7701234567", false},        // a bare tax number: ten digits, not starting with 9
+      {u"01.12.2026", false},        {u"12:30", false},             {u"2026-12-01 12:30", false},
+      {u"тел. 89001234567", false},  {u"12-34", false},             {u"", false},
+      {u"+7\u00A0900\u00A0123\u00A04567", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LooksLikePhone(c.value), c.phone) << ToUtf8(c.value);
+}
+
 }  // namespace
 }  // namespace ap

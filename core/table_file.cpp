@@ -100,15 +100,16 @@ Text StartOfText(std::string_view body, Encoding encoding) {
 
 // The delimiter under which a header is found, and the rows below it have
 // its number of cells most often, then the one that gives it the most cells.
-// Failing a header: the one under which most rows have the first row's
-// number of cells, then one under which the rule of lists finds columns,
-// then the one that gives the first row the most cells. (A table of tabs
-// whose contact cells hold commas is not taken for a list cut at commas.)
-// The first of tab, ';' and ',' on a tie.
+// Failing a header: of those under which most rows have the first row's
+// number of cells, one under which the rule of lists finds columns, then the
+// one that gives the first row the most cells. (So a table of tabs whose
+// contact cells hold commas is not taken for a list cut at commas.) The
+// first of tab, ';' and ',' on a tie.
 char16_t DelimiterOfTable(TextView text) {
   struct Score {
     bool header = false;
-    std::size_t fitting = 0;  // of the records after the first or the header, up to kStartRecords
+    std::size_t fitting = 0;  // of the records after the header, up to kStartRecords
+    bool consistent = false;  // without a header: most records have the first one's cells
     bool list = false;
     std::size_t cells = 0;
     auto operator<=>(const Score&) const = default;
@@ -118,12 +119,19 @@ char16_t DelimiterOfTable(TextView text) {
   for (const char16_t delimiter : kDelimiters) {
     const std::vector<FirstRecord> records = ReadFirstRecords(text, delimiter, 2 * kStartRecords);
     const TableStart start = FindTableStart(records);
-    Score score{.header = start.kind == TableStart::Kind::Header, .list = start.kind == TableStart::Kind::List};
-    const std::size_t top = score.header ? start.header : 0;
-    if (top < records.size()) {
-      score.cells = records[top].cells.size();
-      const std::size_t last = std::min(records.size(), top + 1 + kStartRecords);
-      for (std::size_t r = top + 1; r < last; ++r) score.fitting += records[r].cells.size() == score.cells;
+    const std::size_t top = start.kind == TableStart::Kind::Header ? start.header : 0;
+    const std::size_t cells = top < records.size() ? records[top].cells.size() : 0;
+    const std::size_t last = std::min(records.size(), top + 1 + kStartRecords);
+    std::size_t fitting = 0;
+    for (std::size_t r = top + 1; r < last; ++r) fitting += records[r].cells.size() == cells;
+    const std::size_t following = last > top ? last - top - 1 : 0;
+    Score score{.cells = cells};
+    if (start.kind == TableStart::Kind::Header) {
+      score.header = true;
+      score.fitting = fitting;
+    } else {
+      score.consistent = 2 * fitting >= following;
+      score.list = start.kind == TableStart::Kind::List;
     }
     if (delimiter == kDelimiters.front() || score > bestScore) {
       best = delimiter;

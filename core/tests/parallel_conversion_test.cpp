@@ -335,6 +335,69 @@ TEST(ConvertTable, FilesGiveTheBytesOfTheirTableAtAnyStretchSizeAndThreadCount) 
   }
 }
 
+// Tab text as spreadsheets save it: a title block above the header (or no
+// header at all), quoted cells over several lines, stray quotes, a note
+// whose quote is left open past a hundred lines. Stretches smaller than the
+// title block, and every cut, give the bytes of one pass, from the text and
+// from its bytes alike.
+Text ExportTable(int rows, TextView head) {
+  std::mt19937 random(11);
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  Text text(head);
+  for (int i = 0; i < rows; ++i) {
+    switch (pick(12)) {
+      case 0:
+        text += u"Анна\t\"8 900 000-00-01\r\n+7 900 000-00-02\"\t\"a@x.ru\nB@x.ru\"\tпервая";
+        break;
+      case 1:
+        text += u"Борис\t9000000003\tb@x.ru\t\"строка 1\nстрока 2\rстрока 3\"";
+        break;
+      case 2:
+        text += u"\"Север ООО\t9000000004\tc@x.ru\tx\nЮг\"\t9000000005\td@x.ru\t";  // stray: spans a tab
+        break;
+      case 3:
+        text += u"\"Север\" ООО\t12-34\tнет\t\"\"";
+        break;
+      case 4:
+        text += u"Глеб\t9000000006";  // cut short
+        break;
+      default:
+        text += u"Клиент\t+7 (900) 000-00-07\tk@x.ru\tзаметка";
+    }
+    text += pick(2) == 0 ? u"\r\n" : u"\n";
+  }
+  // A note left open: no tab and no quote in the hundred lines after it.
+  text += u"Дарья\t9000000008\te@x.ru\t\"длинная заметка";
+  for (int k = 0; k < 105; ++k) AppendAll(text, u"\r\n+7 900 000 01 ", 10 + k % 90);
+  text += u"\r\nЕгор\t9000000009\tf@x.ru\tконец\r\n";
+  return text;
+}
+
+TEST(ConvertTable, TitleLinesListsAndQuotedCellsGiveTheBytesOfOnePassAtAnyCut) {
+  const Text withTitles = ExportTable(300, u"Выгрузка контактов от 01.12.2026\t\t\t\r\n\"Отдел продаж\"\r\n\r\n"
+                                           u"Имя\tТелефон\tE-mail\tКомментарий\r\n");
+  const Text list = ExportTable(300, u"");
+  for (const Text* table : {&withTitles, &list}) {
+    const testing::OnePass onePass = testing::ConvertInOnePass(*table);
+    ASSERT_NE(onePass.log.find("не закрыта в пределах 100 строк"), std::string::npos);
+    ASSERT_GT(onePass.rows.size(), 10000u);
+    const std::string bytes = ToUtf8(*table);
+    for (const std::size_t stretch : {std::size_t{1}, std::size_t{5}, std::size_t{37}, std::size_t{1000}}) {
+      for (const unsigned threads : {1u, 3u}) {
+        StringSink rows, log, fileRows, fileLog;
+        ConvertTable(*table, rows, log, {.stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(rows.text == onePass.rows) << "stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == onePass.log) << "stretch " << stretch << ", threads " << threads;
+        const TableFormat format = DetectTableFormat(bytes);
+        ASSERT_EQ(format.delimiter, kTab);
+        ConvertTableFile(bytes, format, fileRows, fileLog, {.stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(fileRows.text == onePass.rows) << "file, stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(fileLog.text == onePass.log) << "file, stretch " << stretch << ", threads " << threads;
+      }
+    }
+  }
+}
+
 // Rows and log lines written to their two outputs, in the order of writing.
 class WriteOrder {
  public:

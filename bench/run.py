@@ -14,6 +14,15 @@ headers, three phone and two e-mail columns, against one column of each;
 then the largest table as a ";"-separated Windows-1251 CSV file with quoted
 fields, as Excel on Russian Windows saves it, against the same table as UTF-8
 tab-separated text (--files: this comparison alone, without Miller and pandas).
+
+    bench/run.py --multiline [--runs N]
+        the largest table with a tenth of its records holding a quoted note over
+        two lines, against the same table with those line breaks written as
+        blanks (the same result file), run in turns
+    bench/run.py --against OTHER-BINARY [--runs N]
+        this build against another build of the converter on the largest
+        table, run in turns (the same result file)
+
 Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
 import argparse
@@ -81,6 +90,59 @@ def write_semicolon_cp1251(tsv, csv):
             dst.write(";".join(field(unquoted(cell)) for cell in line.rstrip("\r\n").split("\t")) + "\r\n")
 
 
+def measure_in_turns(commands, runs):
+    """Median wall seconds and peak memory of each command, the commands run one after another in each round."""
+    for command, output in commands.values():
+        run_once(command, output)  # warm-up
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (command, output) in commands.items():
+            results[name].append(run_once(command, output))
+    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r)) for name, r in results.items()}
+
+
+def same_files(a, b):
+    return subprocess.run(["cmp", "-s", a, b]).returncode == 0
+
+
+def compare_multiline(rows, runs):
+    """A tenth of the records with a quoted note over two lines, against the same notes on one line."""
+    tsv = table_of(rows)
+    quoted = os.path.join(WORK, f"table-{rows}-multiline.tsv")
+    blanks = os.path.join(WORK, f"table-{rows}-multiline-blanks.tsv")
+    if not os.path.exists(quoted) or not os.path.exists(blanks):
+        with open(tsv, encoding="utf-8", newline="") as src, \
+                open(quoted, "w", encoding="utf-8", newline="") as q, open(blanks, "w", encoding="utf-8", newline="") as b:
+            for n, line in enumerate(src):
+                cells = line.rstrip("\r\n").split("\t")
+                if n > 0 and n % 10 == 0:
+                    q.write("\t".join(cells[:-1] + ['"звонить после 14:00\nне звонить в выходные"']) + "\r\n")
+                    b.write("\t".join(cells[:-1] + ["звонить после 14:00 не звонить в выходные"]) + "\r\n")
+                else:
+                    q.write(line)
+                    b.write(line)
+    outputs = {name: os.path.join(WORK, f"ours-{name}-{rows}.csv") for name in ("multiline", "blanks")}
+    results = measure_in_turns({"multiline": ([OURS, quoted], outputs["multiline"]),
+                                "blanks": ([OURS, blanks], outputs["blanks"])}, runs)
+    (m, mm), (b, bm) = results["multiline"], results["blanks"]
+    print(f"{rows} rows, a tenth with a quoted note over two lines: {m:.3f} s, {mm:.0f} MB; the same notes on one "
+          f"line: {b:.3f} s, {bm:.0f} MB; {m / b:.3f}x; "
+          f"{'the same' if same_files(*outputs.values()) else 'DIFFERENT'} result files "
+          f"(medians of {runs} runs in turns)")
+
+
+def compare_builds(other, rows, runs):
+    """This build against another one on the same table, in turns."""
+    table = table_of(rows)
+    outputs = {name: os.path.join(WORK, f"{name}-build-{rows}.csv") for name in ("this", "other")}
+    results = measure_in_turns({"this": ([OURS, table], outputs["this"]), "other": ([other, table], outputs["other"])},
+                               runs)
+    (t, tm), (o, om) = results["this"], results["other"]
+    print(f"{rows} rows: this build {t:.3f} s, {tm:.0f} MB; {other}: {o:.3f} s, {om:.0f} MB; {t / o:.3f}x; "
+          f"{'the same' if same_files(*outputs.values()) else 'DIFFERENT'} result files "
+          f"(medians of {runs} runs in turns)")
+
+
 def compare_files(rows, runs):
     """The table as a ";" Windows-1251 CSV file against the same table as UTF-8 tab-separated text."""
     tsv = table_of(rows)
@@ -103,12 +165,21 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="10000,100000,1000000")
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
+    parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
+    parser.add_argument("--against", help="only this build against another build of the converter")
     args = parser.parse_args()
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
     os.makedirs(WORK, exist_ok=True)
+    largest = max(int(s) for s in args.sizes.split(","))
     if args.files:
-        compare_files(max(int(s) for s in args.sizes.split(",")), args.runs)
+        compare_files(largest, args.runs)
+        return
+    if args.multiline:
+        compare_multiline(largest, args.runs)
+        return
+    if args.against:
+        compare_builds(os.path.abspath(args.against), largest, args.runs)
         return
 
     header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "

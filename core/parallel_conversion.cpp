@@ -259,7 +259,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   {
     Text buffer;
     const std::size_t firstEnd = PastRecords(input, 0, kStartRecords, delimiter);
-    const TextView first = decode(input.substr(0, ScanHorizon(input, firstEnd)), 0, buffer);
+    const TextView first = decode(input.substr(0, ScanHorizon(input, firstEnd, delimiter)), 0, buffer);
     const std::size_t taken = converter.Begin(ReadFirstRecords(first, settings.delimiter));
     pos = converter.converting() ? PastRecords(input, 0, taken, delimiter) : input.size();
   }
@@ -285,7 +285,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
     if (stopWanted()) throw ConversionStopped();
     while (pos < input.size() && jobs.size() < inFlight) {
       const StretchCut cut = CutStretch(input, pos, stretchUnits, delimiter);
-      const std::basic_string_view<Unit> piece = input.substr(pos, ScanHorizon(input, cut.end) - pos);
+      const std::basic_string_view<Unit> piece = input.substr(pos, ScanHorizon(input, cut.end, delimiter) - pos);
       jobs.push_back(StartJob([&, piece, pos, rowsBefore, records = cut.rows, index = started] {
         std::unique_ptr<Stretch> converted = pool.Take();
         converted->Convert(converter, decode(piece, pos, converted->decoded), records, settings.delimiter, rowsBefore,

@@ -69,12 +69,11 @@ std::size_t FindAnyOf(std::basic_string_view<Unit> text, std::size_t from, Units
   const std::size_t size = text.size();
   std::size_t i = from;
   if constexpr (kWordwise) {
-    const std::uint64_t patterns[] = {L::Broadcast(static_cast<Unit>(units))...};
     for (; i + L::kPerWord <= size; i += L::kPerWord) {
       const std::uint64_t word = L::Load(data + i);
-      std::uint64_t hits = 0;
-      for (const std::uint64_t pattern : patterns) hits |= L::Equal(word, pattern);
-      if (hits != 0) return i + L::First(hits);
+      if (const std::uint64_t hits = (L::Equal(word, L::Broadcast(static_cast<Unit>(units))) | ...)) {
+        return i + L::First(hits);
+      }
     }
   }
   for (; i < size; ++i) {

@@ -101,14 +101,29 @@ std::size_t EndOfRecord(std::basic_string_view<Unit> text, std::size_t pos, Unit
   return SkipLineBreak(text, FindRecordEnd(text, pos, delimiter));
 }
 
-// How much of what follows `end` a scan of the records before it may read:
-// the next kMaxBreaksInQuotes + 2 lines. A part of a table that ends at a
-// record's end, together with that much of the text after it, reads as the
-// same records, cells and open quotes as the whole table.
+// How much of what follows `end`, a record's end, the scans of the records
+// before it may read: a quote still open at `end` has met a line break, so
+// it is settled by the first quote after `end` that is not doubled (and the
+// unit after it), in tab text by the first tab, and at the latest by its
+// kMaxBreaksInQuotes-th line break. A part of a table that ends at a
+// record's end, together with this much of the text after it (up to a line
+// end, where a byte input may be cut), reads as the same records, cells and
+// open quotes as the whole table.
 template <typename Unit>
-std::size_t ScanHorizon(std::basic_string_view<Unit> text, std::size_t end) {
-  for (std::size_t lines = 0; lines < kMaxBreaksInQuotes + 2 && end < text.size(); ++lines) end = EndOfLine(text, end);
-  return end;
+std::size_t ScanHorizon(std::basic_string_view<Unit> text, std::size_t end, Unit delimiter) {
+  constexpr Unit kQ = '"', kR = '\r', kN = '\n', kT = '\t';
+  const bool tabs = delimiter == kT;
+  std::size_t breaks = 0;
+  for (std::size_t pos = end;;) {
+    const std::size_t at = tabs ? scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN, kT) : scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN);
+    if (at == text.size()) return at;
+    if (text[at] == kQ && at + 1 < text.size() && text[at + 1] == kQ) {
+      pos = at + 2;
+      continue;
+    }
+    if (text[at] == kQ || text[at] == kT || ++breaks > kMaxBreaksInQuotes) return EndOfLine(text, at);
+    pos = SkipLineBreak(text, at);
+  }
 }
 
 // Walks the records of a table's text without copying them; a NUL ends the

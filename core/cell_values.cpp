@@ -1,15 +1,187 @@
 #include "cell_values.h"
 
+#include <algorithm>
+
+#include "email.h"
+#include "phone.h"
+
 namespace ap {
 
-const std::vector<TextView>& CellValues::SplitJoined() {
-  splitter_.Begin(joined_.size());
+namespace {
+
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::size_t SkipBlanks(TextView text, std::size_t i) {
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i;
+}
+
+// How long the separator of phones that starts at `i` is, or 0: "," (";"
+// and line breaks are "," by now), or " ::: ", " / ", " или " with blanks
+// around, in any letter case.
+std::size_t PhoneSeparatorAt(TextView text, std::size_t i) {
+  if (text[i] == kComma) return 1;
+  if (!IsBlank(text[i])) return 0;
+  const std::size_t word = SkipBlanks(text, i);
+  for (const TextView separator : {TextView(u":::"), TextView(u"/"), TextView(u"или")}) {
+    if (text.size() - word <= separator.size()) continue;
+    const TextView at = text.substr(word, separator.size());
+    if (!std::equal(at.begin(), at.end(), separator.begin(), [](char16_t c, char16_t s) { return LowerEmailUnit(c) == s; })) {
+      continue;
+    }
+    const std::size_t after = word + separator.size();
+    if (IsBlank(text[after])) return SkipBlanks(text, after) - i;
+  }
+  return 0;
+}
+
+// A comma inside a number in scientific form, "7,91612E+10", from the value
+// that starts at `start`: no separator.
+bool InScientificNumber(TextView text, std::size_t start, std::size_t comma) {
+  std::size_t end = comma + 1;
+  while (end < text.size() && !IsBlank(text[end]) && text[end] != kComma) ++end;
+  return comma > start && IsDigit(text[comma - 1]) && IsScientificNumber(text.substr(start, end - start));
+}
+
+// Where a quoted value that opens at `open` closes: its closing quote (the
+// first one not doubled), or npos.
+std::size_t ClosingQuote(TextView text, std::size_t open) {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] != kQuote) continue;
+    if (i + 1 < text.size() && text[i + 1] == kQuote) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return TextView::npos;
+}
+
+}  // namespace
+
+const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
+                                               ColumnKind kind) {
+  joined_.clear();
+  std::vector<std::size_t> ends;
+  ends.reserve(sources.size());
+  const bool emails = kind == ColumnKind::Email;
+  for (const std::size_t k : sources) {
+    if (k >= cells.size()) continue;
+    const TextView cell = emails ? TrimBlanks(cells[k]) : Trim(cells[k]);
+    const std::size_t at = joined_.size();
+    joined_.resize(at + cell.size());
+    std::transform(cell.begin(), cell.end(), joined_.begin() + static_cast<std::ptrdiff_t>(at), [emails](char16_t c) {
+      return c == kSemicolon || c == kLf || c == kCr ? kComma : emails ? LowerEmailUnit(c) : c;
+    });
+    ends.push_back(joined_.size());
+  }
+  values_.clear();
+  unquoted_.clear();
+  unquoted_.reserve(joined_.size());
   std::size_t start = 0;
-  for (const std::size_t end : ends_) {
-    splitter_.Add(TextView(joined_).substr(start, end - start), kComma);
+  for (const std::size_t end : ends) {
+    const TextView cell = TextView(joined_).substr(start, end - start);
+    if (emails) {
+      SplitEmails(cell);
+    } else {
+      SplitPhones(cell);
+    }
     start = end;
   }
-  return splitter_.fields();
+  return values_;
+}
+
+TextView CellValues::Unquoted(TextView content) {
+  if (content.find(kQuote) == TextView::npos) return content;
+  const std::size_t first = unquoted_.size();
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    unquoted_ += content[i];
+    if (content[i] == kQuote) ++i;  // the first of a pair
+  }
+  return TextView(unquoted_).substr(first);
+}
+
+// A separator at the end leaves an empty value after it, as a delimiter at
+// the end of a line leaves an empty cell.
+void CellValues::SplitPhones(TextView cell) {
+  if (cell.empty()) return;
+  for (std::size_t pos = 0;;) {
+    if (cell[pos] == kQuote) {
+      const std::size_t close = ClosingQuote(cell, pos);
+      const std::size_t separator = close == TextView::npos || close + 1 == cell.size() ? 0 : PhoneSeparatorAt(cell, close + 1);
+      if (close != TextView::npos && (close + 1 == cell.size() || separator > 0)) {
+        values_.push_back(Unquoted(cell.substr(pos + 1, close - pos - 1)));
+        pos = close + 1 + separator;
+        if (close + 1 == cell.size()) return;
+        if (pos == cell.size()) break;
+        continue;
+      }
+    }
+    std::size_t end = pos, separator = 0;
+    for (; end < cell.size(); ++end) {
+      separator = PhoneSeparatorAt(cell, end);
+      if (separator > 0 && !(cell[end] == kComma && InScientificNumber(cell, pos, end))) break;
+      separator = 0;
+    }
+    values_.push_back(cell.substr(pos, end - pos));
+    if (end == cell.size()) return;
+    pos = end + separator;
+    if (pos == cell.size()) break;
+  }
+  values_.emplace_back();
+}
+
+// Words are cut at "," and blanks, outside quotes and angle brackets. The
+// words before an address in brackets, up to a ",", are its name, but for
+// those that hold an "@": addresses written beside it.
+void CellValues::SplitEmails(TextView cell) {
+  pending_.clear();
+  const auto flush = [this] {
+    for (const TextView word : pending_) {
+      if (word != u":::") values_.push_back(word);
+    }
+    pending_.clear();
+  };
+  for (std::size_t pos = 0; pos < cell.size();) {
+    if (cell[pos] == kComma) {
+      flush();
+      ++pos;
+      continue;
+    }
+    if (IsBlank(cell[pos])) {
+      ++pos;
+      continue;
+    }
+    // A word: a quoted one, or one up to the next blank or "," outside
+    // angle brackets; an address in brackets ends it.
+    if (cell[pos] == kQuote) {
+      const std::size_t close = ClosingQuote(cell, pos);
+      if (close != TextView::npos && (close + 1 == cell.size() || IsBlank(cell[close + 1]) || cell[close + 1] == kComma ||
+                                      cell[close + 1] == u'<')) {
+        pending_.push_back(Unquoted(cell.substr(pos + 1, close - pos - 1)));
+        pos = close + 1;
+        continue;
+      }
+    }
+    std::size_t end = pos;
+    while (end < cell.size() && !IsBlank(cell[end]) && cell[end] != kComma && cell[end] != u'<') ++end;
+    if (end < cell.size() && cell[end] == u'<') {
+      const std::size_t close = cell.find(u'>', end);
+      if (close != TextView::npos) {
+        // The name before the address goes, and the start of this word with it.
+        std::erase_if(pending_, [](TextView word) { return word.find(u'@') == TextView::npos; });
+        if (cell.substr(pos, end - pos).find(u'@') != TextView::npos) pending_.push_back(cell.substr(pos, end - pos));
+        flush();
+        values_.push_back(cell.substr(end + 1, close - end - 1));
+        pos = close + 1;
+        continue;
+      }
+      while (end < cell.size() && !IsBlank(cell[end]) && cell[end] != kComma) ++end;  // a "<" alone: content
+    }
+    pending_.push_back(cell.substr(pos, end - pos));
+    pos = end;
+  }
+  flush();
 }
 
 }  // namespace ap

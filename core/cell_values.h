@@ -1,52 +1,41 @@
-// How a phone or e-mail cell holds its values: separated by ",", ";" or the
-// line breaks of a multi-line cell, each cell of a kind split on its own.
+// How a phone or e-mail cell holds its values. Phones are separated by ",",
+// ";", the line breaks of a multi-line cell, and " ::: ", " / " and " или "
+// (Google Contacts and people write them so); a number Excel shows in
+// scientific form ("7,91612E+10") is one value. Addresses are separated by
+// ",", ";", " ::: ", line breaks and blanks (an address holds none), and an
+// address in angle brackets with the name before it ("Иван Петров
+// <i@x.ru>", "\"Петров, Иван\" <p@x.ru>") is that address. A value that
+// begins with a quote whose closing quote ends it is read without its
+// quotes. Each cell of a kind is split on its own.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
 
+#include "header_names.h"
 #include "text.h"
-#include "text_split.h"
 
 namespace ap {
 
 class CellValues {
  public:
-  // The values of the cells `sources` of a row (a source the row does not
-  // reach adds nothing), each cell trimmed and every unit `convert`ed before
-  // it is split. Valid until the next call.
-  template <typename Convert>
+  // The values of the cells `sources` of a row, in that order (a source the
+  // row does not reach adds nothing), each cell trimmed first; addresses
+  // lower-cased.
+  // Valid until the next call.
   const std::vector<TextView>& Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
-                                     Convert convert);
-  const std::vector<TextView>& Split(std::span<const TextView> cells, std::span<const std::size_t> sources) {
-    return Split(cells, sources, [](char16_t c) { return c; });
-  }
+                                     ColumnKind kind);
 
  private:
-  const std::vector<TextView>& SplitJoined();
+  void SplitPhones(TextView cell);
+  void SplitEmails(TextView cell);
+  TextView Unquoted(TextView content);
 
-  Text joined_;
-  std::vector<std::size_t> ends_;  // where each cell ends in joined_
-  FieldSplitter splitter_;
+  Text joined_;      // the trimmed cells, addresses lower-cased, ";" and line breaks made ","
+  Text unquoted_;    // quoted values without their quotes; reserved, so that it never moves
+  std::vector<TextView> values_;
+  std::vector<TextView> pending_;  // words before an address in brackets: its name, or addresses
 };
-
-template <typename Convert>
-const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
-                                               Convert convert) {
-  joined_.clear();
-  ends_.clear();
-  for (const std::size_t k : sources) {
-    if (k >= cells.size()) break;
-    const TextView cell = Trim(cells[k]);
-    const std::size_t at = joined_.size();
-    joined_.resize(at + cell.size());
-    std::transform(cell.begin(), cell.end(), joined_.begin() + static_cast<std::ptrdiff_t>(at),
-                   [&convert](char16_t c) { return c == kSemicolon || c == kLf ? kComma : convert(c); });
-    ends_.push_back(joined_.size());
-  }
-  return SplitJoined();
-}
 
 }  // namespace ap

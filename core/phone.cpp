@@ -1,21 +1,71 @@
 #include "phone.h"
 
 #include <algorithm>
+#include <array>
+
+#include "email.h"
 
 namespace ap {
 
+namespace {
+
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The markers of an extension, longest first, in lower case.
+constexpr std::array<TextView, 8> kExtensionMarkers = {u"доб.", u"доб", u"ext.", u"ext", u"вн.", u"x", u"х", u"#"};
+
+// Whether an extension starts at `at`: a marker, then 1 to 6 digits and no
+// more, with blanks and brackets around allowed.
+bool ExtensionAt(TextView value, std::size_t at) {
+  const auto skip = [&value](std::size_t i) {
+    while (i < value.size() && (IsBlank(value[i]) || value[i] == u'(' || value[i] == u')')) ++i;
+    return i;
+  };
+  std::size_t i = skip(at);
+  const auto marker = std::find_if(kExtensionMarkers.begin(), kExtensionMarkers.end(), [&](TextView m) {
+    return value.size() - i >= m.size() &&
+           std::equal(m.begin(), m.end(), value.begin() + static_cast<std::ptrdiff_t>(i),
+                      [](char16_t a, char16_t b) { return a == LowerEmailUnit(b); });
+  });
+  if (marker == kExtensionMarkers.end()) return false;
+  i = skip(i + marker->size());
+  std::size_t digits = 0;
+  while (i < value.size() && IsDigit(value[i])) ++i, ++digits;
+  return digits >= 1 && digits <= 6;
+}
+
+// The value without an extension that stands after its 10th or 11th digit.
+TextView WithoutExtension(TextView value) {
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (IsDigit(value[i])) {
+      if (++digits > 11) break;
+      continue;
+    }
+    if ((digits == 10 || digits == 11) && ExtensionAt(value, i)) return value.substr(0, i);
+  }
+  return value;
+}
+
+}  // namespace
+
 bool NormalizePhoneInto(TextView value, PhoneDigits& out) {
+  value = WithoutExtension(value);
   // Room for one digit more than fits, so that a twelfth digit is noticed.
   std::array<char16_t, 12> digits;
   std::size_t count = 0;
+  bool plus = false;  // before the first digit
   for (const char16_t c : value) {
-    if (c < u'0' || c > u'9') continue;
+    if (!IsDigit(c)) {
+      plus = plus || (c == u'+' && count == 0);
+      continue;
+    }
     if (count == digits.size()) return false;
     digits[count++] = c;
   }
 
   const auto* first = digits.begin();
-  if (count == 10) {
+  if (count == 10 && !plus) {
     out[0] = u'7';
     std::copy(first, first + 10, out.begin() + 1);
     return true;
@@ -34,6 +84,29 @@ Text NormalizePhone(TextView value) {
   return Text(digits.begin(), digits.end());
 }
 
+bool IsScientificNumber(TextView value) {
+  value = TrimBlanks(value);
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < value.size() && IsDigit(value[i])) ++i;
+    return i > from;
+  };
+  const auto sign = [&] {
+    if (i < value.size() && (value[i] == u'+' || value[i] == u'-')) ++i;
+  };
+  sign();
+  if (!digits()) return false;
+  if (i < value.size() && (value[i] == u',' || value[i] == u'.')) {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i >= value.size() || (value[i] != u'E' && value[i] != u'e' && value[i] != u'Е' && value[i] != u'е')) return false;
+  ++i;
+  sign();
+  return digits() && i == value.size();
+}
+
 bool LooksLikePhone(TextView value) {
   PhoneDigits normalised;
   if (!NormalizePhoneInto(value, normalised)) return false;
@@ -42,7 +115,7 @@ bool LooksLikePhone(TextView value) {
   bool separated = false;  // a blank, bracket or dash stands between two digits
   bool pending = false;    // one has come since the last digit
   for (const char16_t c : value) {
-    if (c >= u'0' && c <= u'9') {
+    if (IsDigit(c)) {
       if (digits++ == 0) first = c;
       separated = separated || pending;
       pending = false;

@@ -1,6 +1,7 @@
 #include "table_conversion.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "email.h"
 #include "header_names.h"
@@ -121,24 +122,41 @@ void TableConverter::ReadHeader(const StringList& header, Layout& layout) {
       exactEmail = static_cast<std::int64_t>(k);
     }
   }
-  // The listed cells: the sources of a kind without an exact name, and
-  // otherwise put aside.
+  // Beside an exact name, the same name with a number ("Phone 2") is a
+  // further source of its kind; the other listed cells are put aside. A
+  // kind without an exact name takes every cell the table names.
   std::vector<std::pair<std::size_t, bool>> putAside;  // (cell, phone?)
+  std::vector<std::size_t> numberedPhones, numberedEmails;
   for (std::size_t k = 0; k < cells.size(); ++k) {
+    const auto kIndex = static_cast<std::int64_t>(k);
+    if (exactPhone >= 0 && kIndex != exactPhone && IsNumberedExactHeader(cells[k], u"phone")) {
+      numberedPhones.push_back(k);
+      continue;
+    }
+    if (exactEmail >= 0 && kIndex != exactEmail && IsNumberedExactHeader(cells[k], u"email")) {
+      numberedEmails.push_back(k);
+      continue;
+    }
     const ColumnKind kind = ListedKind(cells[k]);
     if (kind == ColumnKind::None) continue;
     const bool phone = kind == ColumnKind::Phone;
     const std::int64_t exact = phone ? exactPhone : exactEmail;
     if (exact < 0) {
       (phone ? layout.phoneSources : layout.emailSources).push_back(k);
-    } else if (static_cast<std::int64_t>(k) != exact) {
+    } else if (kIndex != exact) {
       putAside.emplace_back(k, phone);
     }
   }
-  if (exactPhone >= 0) layout.phoneSources.assign(1, static_cast<std::size_t>(exactPhone));
-  if (exactEmail >= 0) layout.emailSources.assign(1, static_cast<std::size_t>(exactEmail));
+  if (exactPhone >= 0) {
+    layout.phoneSources.assign(1, static_cast<std::size_t>(exactPhone));
+    layout.phoneSources.insert(layout.phoneSources.end(), numberedPhones.begin(), numberedPhones.end());
+  }
+  if (exactEmail >= 0) {
+    layout.emailSources.assign(1, static_cast<std::size_t>(exactEmail));
+    layout.emailSources.insert(layout.emailSources.end(), numberedEmails.begin(), numberedEmails.end());
+  }
 
-  LogSources(layout, exactPhone < 0, exactEmail < 0, putAside);
+  LogSources(layout, exactPhone < 0 || !numberedPhones.empty(), exactEmail < 0 || !numberedEmails.empty(), putAside);
   LayOut(layout);
   layout_ = std::make_shared<const Layout>(layout);
   WriteHeaderRow(exactPhone, exactEmail);
@@ -210,7 +228,8 @@ void TableConverter::LayOut(Layout& layout) {
     if (sources->size() > 1) layout.leftOut.insert(layout.leftOut.end(), sources->begin() + 1, sources->end());
   }
   std::sort(layout.leftOut.begin(), layout.leftOut.end());
-  layout.firstSource = layout.valueColumns.front().column;
+  layout.firstSource = std::min(layout.phoneSources.empty() ? SIZE_MAX : *std::min_element(layout.phoneSources.begin(), layout.phoneSources.end()),
+                                layout.emailSources.empty() ? SIZE_MAX : *std::min_element(layout.emailSources.begin(), layout.emailSources.end()));
   layout.columns = std::max(layout.names.size(), layout.valueColumns.back().column + 1);
   if (valuesOnly_) layout.cellsLeftOut = static_cast<std::int64_t>(layout.names.size() - layout.valueColumns.size());
 }
@@ -305,12 +324,15 @@ void TableConverter::ConvertCells(const std::vector<TextView>& given) {
 
 // Values are checked from the last to the first, so rejections are logged in that order.
 void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
-  const auto& values = phoneValues_.Split(cells, layout_->phoneSources);
+  const auto& values = phoneValues_.Split(cells, layout_->phoneSources, ColumnKind::Phone);
   phoneDigits_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
     PhoneDigits digits;
     if (NormalizePhoneInto(*value, digits)) {
       phoneDigits_.push_back(digits);
+    } else if (IsScientificNumber(*value)) {
+      Log(u"Строка ", nextRow_, u": телефон \"", *value,
+          u"\" записан в экспоненциальной форме - цифры потеряны в таблице, задайте колонке текстовый формат");
     } else {
       Log(u"Строка ", nextRow_, u": невалидный телефон \"", *value, u"\" - удален");
     }
@@ -321,10 +343,10 @@ void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
 }
 
 void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
-  const auto& values = emailValues_.Split(cells, layout_->emailSources, LowerEmailUnit);
+  const auto& values = emailValues_.Split(cells, layout_->emailSources, ColumnKind::Email);
   emails_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
-    const TextView email = Trim(*value);
+    const TextView email = AddressOf(*value);
     if (email.empty()) continue;
     if (!IsValidEmail(email)) {
       Log(u"Строка ", nextRow_, u": невалидный email \"", email, u"\" - удален");

@@ -21,20 +21,20 @@ enum class ValueKind { None, Phone, Email, Mixed };
 ValueKind KindOfValues(CellValues& values, TextView cell) {
   const std::array<TextView, 1> cells = {cell};
   const std::array<std::size_t, 1> source = {0};
-  bool phones = false, emails = false, other = false;
-  for (const TextView value : values.Split(cells, source, LowerEmailUnit)) {
-    const TextView trimmed = Trim(value);
-    if (trimmed.empty()) continue;
-    if (LooksLikePhone(trimmed)) {
-      phones = true;
-    } else if (IsValidEmail(trimmed)) {
-      emails = true;
-    } else {
-      other = true;
+  const auto count = [&](ColumnKind kind, auto valid) {
+    std::size_t good = 0, bad = 0;
+    for (const TextView value : values.Split(cells, source, kind)) {
+      const TextView trimmed = kind == ColumnKind::Email ? AddressOf(value) : Trim(value);
+      if (trimmed.empty()) continue;
+      (valid(trimmed) ? good : bad) += 1;
     }
-  }
-  if (other || (phones && emails)) return (phones || emails) ? ValueKind::Mixed : ValueKind::None;
-  return phones ? ValueKind::Phone : emails ? ValueKind::Email : ValueKind::None;
+    return std::pair{good, bad};
+  };
+  const auto [phones, notPhones] = count(ColumnKind::Phone, LooksLikePhone);
+  if (phones > 0 && notPhones == 0) return ValueKind::Phone;
+  const auto [emails, notEmails] = count(ColumnKind::Email, IsValidEmail);
+  if (emails > 0 && notEmails == 0) return ValueKind::Email;
+  return phones > 0 || emails > 0 ? ValueKind::Mixed : ValueKind::None;
 }
 
 bool NamesAColumn(const FirstRecord& record) {
@@ -43,10 +43,8 @@ bool NamesAColumn(const FirstRecord& record) {
 }
 
 bool HoldsAValue(CellValues& values, const FirstRecord& record) {
-  return std::any_of(record.cells.begin(), record.cells.end(), [&values](TextView cell) {
-    const ValueKind kind = KindOfValues(values, cell);
-    return kind != ValueKind::None;
-  });
+  return std::any_of(record.cells.begin(), record.cells.end(),
+                     [&values](TextView cell) { return KindOfValues(values, cell) != ValueKind::None; });
 }
 
 // The columns in which more than half of the non-empty cells are values of one kind.

@@ -35,7 +35,7 @@ using testing::ToUtf16;
 Text MixedTable(int rows, TextView header = u"Имя\tphone\tКомментарий\temail\r\n") {
   const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
   const TextView phones[] = {u"+7 (900) 000-00-01", u"8 900 000 00 02; 12-34", u"", u"9000000003,9000000004,9000000005"};
-  const TextView emails[] = {u" Офис@Example.RU ", u"a@b; нет", u"", u"\"x\"\"y\"@q.ru,z@z"};
+  const TextView emails[] = {u" Офис@Example.RU ", u"a@b.ru; нет", u"", u"\"x\"\"y\"@q.ru,z@z.ru"};
   std::mt19937 random(7);
   Text text(header);
   for (int i = 0; i < rows; ++i) {
@@ -65,8 +65,8 @@ Expected OneConverter(TextView text) {
 
 TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
   // Nothing after a NUL counts. Tiny stretches mean a thread each: a shorter table for them.
-  const Text small = MixedTable(300) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
-  const Text large = MixedTable(1500) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
+  const Text small = MixedTable(300) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b.ru"sv);
+  const Text large = MixedTable(1500) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b.ru"sv);
   const struct {
     const Text& table;
     std::size_t stretch;
@@ -184,7 +184,7 @@ TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
   const std::pair<TextView, bool> cases[] = {{u""sv, false},
                                              {u"phone\temail"sv, true},
                                              {u"phone\temail\r\n"sv, true},
-                                             {u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"sv, false}};
+                                             {u"телефоны клиентов\tадрес\r\n9000000001\ta@b.ru\r\n"sv, false}};
   for (const auto& [table, found] : cases) {
     StringSink rows, log;
     const ConversionSummary summary = ConvertTable(table, rows, log, {.stretchUnits = 1, .threads = 2});
@@ -419,7 +419,7 @@ TEST(ConvertTable, LogLinesFollowTheRowsTheyTellOf) {
   Text table = u"id\tphone\temail\r\n";
   for (int line = 1; line <= 400; ++line) {
     AppendDecimal(table, line);
-    table += line % 7 == 0 ? u"\t12-34\tнет\r\n" : u"\t9000000001; 9000000002, 12-34\ta@b, c@d, e@f\r\n";
+    table += line % 7 == 0 ? u"\t12-34\tнет\r\n" : u"\t9000000001; 9000000002, 12-34\ta@b.ru, c@d.ru, e@f.ru\r\n";
   }
   for (const unsigned threads : {1u, 3u}) {
     for (const std::size_t held : {std::size_t{300}, std::size_t{1} << 20}) {
@@ -478,7 +478,7 @@ TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
                          "\"" + Shown("anna@example.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
                          "\"" + Shown("b@x.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
                          "\"\",\"" + Shown("79000000002") + "\"\r\n" +
-                         "\"" + Shown(ToUtf8(u"Ёж@x.ru")) + "\",\"\"\r\n");
+                         "\"" + Shown(ToUtf8(u"ёж@x.ru")) + "\",\"\"\r\n");
     // The log as without hashing, and two lines more at its end.
     StringSink plainRows, plainLog;
     ConvertTable(table, plainRows, plainLog, {.threads = threads});
@@ -486,7 +486,7 @@ TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
   }
   // Nothing is hashed where no rows are converted.
   StringSink rows, log;
-  ConvertTable(TextView(u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"), rows, log, {.hash = &hash});
+  ConvertTable(TextView(u"телефоны клиентов\tадрес\r\n9000000001\ta@b.ru\r\n"), rows, log, {.hash = &hash});
   EXPECT_EQ(log.text.find(kHashedLine), std::string::npos);
 }
 
@@ -499,12 +499,12 @@ TEST(ConvertTable, AHashedFileHoldsOnlyTheValueColumns) {
     std::string rows;
     int leftOut;
   } cases[] = {
-      {u"id\tТелефон\tМобильный\tE-mail\r\n1\t9000000001\t9000000002\ta@b\r\n",
-       "\"phone\",\"email\"\r\n\"" + Shown("79000000001") + "\",\"" + Shown("a@b") + "\"\r\n\"" +
-           Shown("79000000002") + "\",\"" + Shown("a@b") + "\"\r\n",
+      {u"id\tТелефон\tМобильный\tE-mail\r\n1\t9000000001\t9000000002\ta@b.ru\r\n",
+       "\"phone\",\"email\"\r\n\"" + Shown("79000000001") + "\",\"" + Shown("a@b.ru") + "\"\r\n\"" +
+           Shown("79000000002") + "\",\"" + Shown("a@b.ru") + "\"\r\n",
        2},
       {u"ФИО\tТелефон\r\nАнна\t9000000001\r\n", "\"phone\"\r\n\"" + Shown("79000000001") + "\"\r\n", 1},
-      {u"Email\r\nA@B\r\n", "\"email\"\r\n\"" + Shown("a@b") + "\"\r\n", 0},
+      {u"Email\r\nA@B.RU\r\n", "\"email\"\r\n\"" + Shown("a@b.ru") + "\"\r\n", 0},
   };
   for (const auto& c : cases) {
     StringSink rows, log;

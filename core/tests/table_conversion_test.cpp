@@ -210,20 +210,20 @@ TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
 // Each source cell is split on its own: a quote that opens in one and one
 // that closes in the next make no value of the two.
 TEST(ProcessTable, EachSourceCellIsSplitOnItsOwn) {
-  const Conversion c = Convert({u"Телефон{TAB}Мобильный{TAB}email", u"{SP}{Q}9000000001{TAB}9000000002{Q}{SP}{TAB}a@b"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+  const Conversion c = Convert({u"Телефон{TAB}Мобильный{TAB}email", u"{SP}{Q}9000000001{TAB}9000000002{Q}{SP}{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b.ru{Q}", u"{Q}79000000002{Q},{Q}a@b.ru{Q}"}));
   EXPECT_EQ(c.log[3], u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2");
 }
 
 TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {
   // Two identical listed headers: both are sources.
-  Conversion c = Convert({u"Телефон{TAB}Телефон{TAB}email", u"9000000001{TAB}9000000002{TAB}a@b"});
+  Conversion c = Convert({u"Телефон{TAB}Телефон{TAB}email", u"9000000001{TAB}9000000002{TAB}a@b.ru"});
   EXPECT_EQ(c.log[2], Expand(u"Телефоны взяты из колонок: {Q}Телефон{Q} (позиция 0), {Q}Телефон{Q} (позиция 1)"));
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b.ru{Q}", u"{Q}79000000002{Q},{Q}a@b.ru{Q}"}));
 
   // An empty header cell is an ordinary column.
-  c = Convert({u"{TAB}ТЕЛЕФОН{TAB}{TAB}ЁMAIL", u"x{TAB}9000000001{TAB}y{TAB}a@b"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}{Q},{Q}phone{Q},{Q}{Q},{Q}email{Q}", u"{Q}x{Q},{Q}79000000001{Q},{Q}y{Q},{Q}a@b{Q}"}));
+  c = Convert({u"{TAB}ТЕЛЕФОН{TAB}{TAB}ЁMAIL", u"x{TAB}9000000001{TAB}y{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}{Q},{Q}phone{Q},{Q}{Q},{Q}email{Q}", u"{Q}x{Q},{Q}79000000001{Q},{Q}y{Q},{Q}a@b.ru{Q}"}));
 
   // A header line of 10,000 cells that names nothing: the first 20 named.
   Text wide;
@@ -239,9 +239,9 @@ TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {
     AppendAll(phones, u"Телефон ", k, u"\t");
     AppendAll(row, 9000000000LL + k, u"\t");
   }
-  c = Convert(StringList{phones + u"email", row + u"a@b"});
+  c = Convert(StringList{phones + u"email", row + u"a@b.ru"});
   EXPECT_EQ(c.rows.size(), 10001u);
-  EXPECT_EQ(c.rows.back(), u"\"79000009999\",\"a@b\"");
+  EXPECT_EQ(c.rows.back(), u"\"79000009999\",\"a@b.ru\"");
 }
 
 TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
@@ -297,7 +297,8 @@ TEST(ProcessTable, ValueListsSplitAtCommasAndSemicolonsAlike) {
   EXPECT_EQ(c.log[4], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
 }
 
-TEST(ProcessTable, AddressesAreLowerCasedInLatinOnlyTrimmedAndNeedAnAtSign) {
+// Every form of an address, through the whole conversion: values_test.cpp.
+TEST(ProcessTable, AddressesAreLowerCasedTrimmedAndMustBeOnesTheServiceMatches) {
   const Conversion c = Convert({
       u"phone{TAB}email",
       u"{TAB}@",
@@ -307,12 +308,13 @@ TEST(ProcessTable, AddressesAreLowerCasedInLatinOnlyTrimmedAndNeedAnAtSign) {
       u"{TAB}\u00A0x@y.ru\u00A0",
       u"{TAB}NoAt, {SP}{SP},Also-None",
   });
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}@{Q}", u"{Q}{Q},{Q}ends@{Q}",
-                               u"{Q}{Q},{Q}mixed@case.ru{Q}", u"{Q}{Q},{Q}ИВАН@ПОЧТА.РФ{Q}",
-                               u"{Q}{Q},{Q}\u00A0x@y.ru\u00A0{Q}"}));
-  EXPECT_EQ(c.log[7], u"Строка 6" + kRejectedEmail + u"also-none\" - удален");
-  EXPECT_EQ(c.log[8], u"Строка 6" + kRejectedEmail + u"noat\" - удален");
-  EXPECT_EQ(c.log[9], u"Строка 6: пропущена (нет валидных телефонов или email)");
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}mixed@case.ru{Q}", u"{Q}{Q},{Q}иван@почта.рф{Q}",
+                               u"{Q}{Q},{Q}x@y.ru{Q}"}));
+  EXPECT_EQ(c.log[2], u"Строка 1" + kRejectedEmail + u"@\" - удален");
+  EXPECT_EQ(c.log[4], u"Строка 2" + kRejectedEmail + u"ends@\" - удален");
+  EXPECT_EQ(c.log[9], u"Строка 6" + kRejectedEmail + u"also-none\" - удален");
+  EXPECT_EQ(c.log[10], u"Строка 6" + kRejectedEmail + u"noat\" - удален");
+  EXPECT_EQ(c.log[11], u"Строка 6: пропущена (нет валидных телефонов или email)");
 }
 
 TEST(ProcessTable, QuotesAreDoubledInEveryFieldHeaderIncluded) {
@@ -352,11 +354,11 @@ TEST(ProcessTable, DataRowsKeepTheirOwnNumberOfFields) {
 
 TEST(ProcessTable, EveryPhoneIsPairedWithEveryAddressPhoneOuter) {
   const Conversion c = Convert({u"e{TAB}mid{TAB}EMAIL{TAB}x{TAB}PHONE",
-                                u"-{TAB}m{TAB}m1@x, m2@x{TAB}{Q}q{Q}{TAB}9000000001, 9000000002, 9000000003"});
+                                u"-{TAB}m{TAB}m1@x.ru, m2@x.ru{TAB}{Q}q{Q}{TAB}9000000001, 9000000002, 9000000003"});
   ASSERT_EQ(c.rows.size(), 7u);
   const char16_t* order[][2] = {{u"1", u"m1"}, {u"1", u"m2"}, {u"2", u"m1"}, {u"2", u"m2"}, {u"3", u"m1"}, {u"3", u"m2"}};
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(c.rows[i + 1], Expand(Text(u"{Q}-{Q},{Q}m{Q},{Q}") + order[i][1] + u"@x{Q},{Q}q{Q},{Q}790000000" +
+    EXPECT_EQ(c.rows[i + 1], Expand(Text(u"{Q}-{Q},{Q}m{Q},{Q}") + order[i][1] + u"@x.ru{Q},{Q}q{Q},{Q}790000000" +
                                     u"0" + order[i][0] + u"{Q}"));
   }
   EXPECT_EQ(c.log[2], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
@@ -389,7 +391,7 @@ TEST(ProcessTable, CountsTheDistinctValuesWrittenAsTheServiceCountsThem) {
 TEST(ConvertTable, SummarizesWhatItConverted) {
   StringList rows, log;
   const ConversionSummary summary =
-      ProcessTable(ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b"}), rows, log);
+      ProcessTable(ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b.ru"}), rows, log);
   EXPECT_TRUE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 2);
   EXPECT_EQ(summary.skippedRows, 1);
@@ -401,7 +403,7 @@ TEST(ConvertTable, SummarizesWhatItConverted) {
 TEST(ConvertTable, SummaryTellsWhenTheColumnsWereNotFound) {
   StringList rows, log;
   EXPECT_FALSE(ProcessTable({}, rows, log).columnsFound);
-  const ConversionSummary summary = ProcessTable({u"телефоны клиентов\tадрес", u"9001112233\ta@b"}, rows, log);
+  const ConversionSummary summary = ProcessTable({u"телефоны клиентов\tадрес", u"9001112233\ta@b.ru"}, rows, log);
   EXPECT_FALSE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 0);
   EXPECT_TRUE(rows.empty());

@@ -175,7 +175,7 @@ TEST(ReadFileCells, ASepLineNamesTheDelimiterAndIsNoPartOfTheTable) {
       {"sep= and a tab", u"sep={TAB}{LF}a;b{TAB}c", {{u"a;b", u"c"}}},
       {"sep=; with a mark", u"\uFEFFsep=;{CR}a,b;c", {{u"a,b", u"c"}}},
       {"sep=; alone", u"sep=;", {}},
-      {"a NUL after the sep= line ends the text", u"sep=;{NUL}phone;email{LF}1;a@b", {}},
+      {"a NUL after the sep= line ends the text", u"sep=;{NUL}phone;email{LF}1;a@b.ru", {}},
       {"not exactly a sep= line", u"sep=; {LF}a;b", {{u"sep=", u" "}, {u"a", u"b"}}},
       {"another character", u"sep=|{LF}a|b", {{u"sep=|"}, {u"a|b"}}},
   };
@@ -353,7 +353,7 @@ TEST(ConvertTableFile, LineBreaksInCellsSeparateValuesOrBecomeBlanks) {
 }
 
 TEST(ConvertTableFile, NumbersTheRowsOfTheTableAfterASepLine) {
-  const Converted c = ConvertFile(ToUtf8(u"sep=,\nphone,email\n\"12\n34\",x\n5,y@z"));
+  const Converted c = ConvertFile(ToUtf8(u"sep=,\nphone,email\n\"12\n34\",x\n5,y@z.ru"));
   EXPECT_EQ(c.log, (StringList{u"Найдена колонка phone: позиция 0", u"Найдена колонка email: позиция 1",
                                u"Строка 1: невалидный телефон \"34\" - удален",
                                u"Строка 1: невалидный телефон \"12\" - удален",
@@ -374,13 +374,13 @@ TEST(ConvertTableFile, ReadsWhatIsLeftAsTheClipboardsTextWouldBe) {
   const Converted header = ConvertFile("phone;email");
   EXPECT_TRUE(header.summary.columnsFound);
   EXPECT_EQ(header.rows, StringList{u"\"phone\",\"email\""});
-  const Converted cut = ConvertFile("phone;email\n9000000001;a@b\0\n9000000002;c@d"sv);
+  const Converted cut = ConvertFile("phone;email\n9000000001;a@b.ru\0\n9000000002;c@d.ru"sv);
   EXPECT_EQ(cut.summary.resultRows, 1);
 }
 
 TEST(ConvertTableFile, TellsItsProgressInTheTablesUnits) {
   Text table = u"sep=;\r\nphone;email\r\n";
-  for (int i = 0; i < 2000; ++i) table += u"\"9000000001\n9000000002\";a@b\r\n";
+  for (int i = 0; i < 2000; ++i) table += u"\"9000000001\n9000000002\";a@b.ru\r\n";
   for (const auto& [bytes, total] : {std::pair{ToUtf8(table), ToUtf8(table).size() - 7},
                                      std::pair{"\xFF\xFE" + ToUtf16(table), table.size() - 7}}) {
     std::vector<std::uint64_t> done;

@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                CountStartingWith(log, u"Строка ", u": пропущена (нет валидных телефонов или email)");
   fuzz::Require(skipped == summary.skippedRows);
   const std::int64_t notes = CountStartingWith(log, u"Строка ", u"- удален") +
-                             CountStartingWith(log, u"Строка ", u" - ячейка прочитана как текст");
+                             CountStartingWith(log, u"Строка ", u" - ячейка прочитана как текст") +
+                             CountStartingWith(log, u"Строка ", u"задайте колонке текстовый формат");
   const std::int64_t converted = CountStartingWith(log, u"Строка ", Text()) - notes - skipped;
   fuzz::Require(converted + skipped == static_cast<std::int64_t>(records.size() - firstData));
   fuzz::Require(std::find(log.begin(), log.end(), Concat(u"Всего строк в новой таблице: ", summary.resultRows)) !=

@@ -130,6 +130,19 @@ TEST_F(TableFileTest, AnExportWithCellsOverSeveralLinesLosesNoCustomerByAnyWay) 
   EXPECT_TRUE(errors_.empty());
 }
 
+// Contacts as Google, Thunderbird, Outlook (in Windows-1251) and a CRM
+// export them, dropped on the window: the converter's file of each.
+TEST_F(TableFileTest, ContactExportsOfMailProgramsAndCrmsGiveTheConvertersFile) {
+  for (const char16_t* name : {u"google-contacts", u"thunderbird-contacts", u"outlook-contacts-cp1251", u"crm-contact-types"}) {
+    const Text path = Sample((Text(name) + u".csv").c_str());
+    if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+    Drop({path});
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected((Text(name) + u".expected.csv").c_str()))) << Utf8(name);
+    ++tick_;
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 // What is refused leaves nothing behind and the window as it was; the
 // message names the file and says why.
 TEST_F(TableFileTest, FilesThatAreNoTablesAreRefusedWithTheReason) {

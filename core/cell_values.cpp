@@ -18,11 +18,17 @@ std::size_t SkipBlanks(TextView text, std::size_t i) {
 
 // How long the separator of phones that starts at `i` is, or 0: "," (";"
 // and line breaks are "," by now), or " ::: ", " / ", " или " with blanks
-// around, in any letter case.
-std::size_t PhoneSeparatorAt(TextView text, std::size_t i) {
+// around, in any letter case. `next` is where to look on when there is none:
+// past a run of blanks, so that a long one is walked once.
+std::size_t PhoneSeparatorAt(TextView text, std::size_t i, std::size_t& next) {
+  next = i + 1;
   if (text[i] == kComma) return 1;
   if (!IsBlank(text[i])) return 0;
   const std::size_t word = SkipBlanks(text, i);
+  next = word;
+  if (word == text.size()) return 0;
+  const char16_t first = text[word];
+  if (first != u':' && first != u'/' && first != u'и' && first != u'И') return 0;
   for (const TextView separator : {TextView(u":::"), TextView(u"/"), TextView(u"или")}) {
     if (text.size() - word <= separator.size()) continue;
     const TextView at = text.substr(word, separator.size());
@@ -62,24 +68,27 @@ std::size_t ClosingQuote(TextView text, std::size_t open) {
 const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
                                                ColumnKind kind) {
   joined_.clear();
-  std::vector<std::size_t> ends;
-  ends.reserve(sources.size());
+  ends_.clear();
   const bool emails = kind == ColumnKind::Email;
   for (const std::size_t k : sources) {
     if (k >= cells.size()) continue;
     const TextView cell = emails ? TrimBlanks(cells[k]) : Trim(cells[k]);
     const std::size_t at = joined_.size();
     joined_.resize(at + cell.size());
-    std::transform(cell.begin(), cell.end(), joined_.begin() + static_cast<std::ptrdiff_t>(at), [emails](char16_t c) {
-      return c == kSemicolon || c == kLf || c == kCr ? kComma : emails ? LowerEmailUnit(c) : c;
-    });
-    ends.push_back(joined_.size());
+    const auto to = joined_.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto separator = [](char16_t c) { return c == kSemicolon || c == kLf || c == kCr; };
+    if (emails) {
+      std::transform(cell.begin(), cell.end(), to, [&](char16_t c) { return separator(c) ? kComma : LowerEmailUnit(c); });
+    } else {
+      std::transform(cell.begin(), cell.end(), to, [&](char16_t c) { return separator(c) ? kComma : c; });
+    }
+    ends_.push_back(joined_.size());
   }
   values_.clear();
   unquoted_.clear();
   unquoted_.reserve(joined_.size());
   std::size_t start = 0;
-  for (const std::size_t end : ends) {
+  for (const std::size_t end : ends_) {
     const TextView cell = TextView(joined_).substr(start, end - start);
     if (emails) {
       SplitEmails(cell);
@@ -108,7 +117,8 @@ void CellValues::SplitPhones(TextView cell) {
   for (std::size_t pos = 0;;) {
     if (cell[pos] == kQuote) {
       const std::size_t close = ClosingQuote(cell, pos);
-      const std::size_t separator = close == TextView::npos || close + 1 == cell.size() ? 0 : PhoneSeparatorAt(cell, close + 1);
+      std::size_t next = 0;
+      const std::size_t separator = close == TextView::npos || close + 1 == cell.size() ? 0 : PhoneSeparatorAt(cell, close + 1, next);
       if (close != TextView::npos && (close + 1 == cell.size() || separator > 0)) {
         values_.push_back(Unquoted(cell.substr(pos + 1, close - pos - 1)));
         pos = close + 1 + separator;
@@ -118,10 +128,17 @@ void CellValues::SplitPhones(TextView cell) {
       }
     }
     std::size_t end = pos, separator = 0;
-    for (; end < cell.size(); ++end) {
-      separator = PhoneSeparatorAt(cell, end);
-      if (separator > 0 && !(cell[end] == kComma && InScientificNumber(cell, pos, end))) break;
+    while (end < cell.size()) {
+      const char16_t c = cell[end];
+      if (c > u' ' && c < 0x00A0 && c != kComma) {  // most units: no separator starts here
+        ++end;
+        continue;
+      }
+      std::size_t next = 0;
+      separator = PhoneSeparatorAt(cell, end, next);
+      if (separator > 0 && !(c == kComma && InScientificNumber(cell, pos, end))) break;
       separator = 0;
+      end = next;
     }
     values_.push_back(cell.substr(pos, end - pos));
     if (end == cell.size()) return;
@@ -142,6 +159,8 @@ void CellValues::SplitEmails(TextView cell) {
     }
     pending_.clear();
   };
+  std::size_t nextClose = 0;  // the next ">", found once for all the "<" before it
+  bool closeSought = false;
   for (std::size_t pos = 0; pos < cell.size();) {
     if (cell[pos] == kComma) {
       flush();
@@ -163,10 +182,15 @@ void CellValues::SplitEmails(TextView cell) {
         continue;
       }
     }
+    const auto inWord = [](char16_t c) { return (c > u' ' && c < 0x00A0) ? c != kComma && c != u'<' : !IsBlank(c); };
     std::size_t end = pos;
-    while (end < cell.size() && !IsBlank(cell[end]) && cell[end] != kComma && cell[end] != u'<') ++end;
+    while (end < cell.size() && inWord(cell[end])) ++end;
     if (end < cell.size() && cell[end] == u'<') {
-      const std::size_t close = cell.find(u'>', end);
+      if (!closeSought || (nextClose != TextView::npos && nextClose < end)) {
+        nextClose = cell.find(u'>', end);
+        closeSought = true;
+      }
+      const std::size_t close = nextClose;
       if (close != TextView::npos) {
         // The name before the address goes, and the start of this word with it.
         std::erase_if(pending_, [](TextView word) { return word.find(u'@') == TextView::npos; });

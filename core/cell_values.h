@@ -33,6 +33,7 @@ class CellValues {
   TextView Unquoted(TextView content);
 
   Text joined_;      // the trimmed cells, addresses lower-cased, ";" and line breaks made ","
+  std::vector<std::size_t> ends_;  // where each cell ends in joined_
   Text unquoted_;    // quoted values without their quotes; reserved, so that it never moves
   std::vector<TextView> values_;
   std::vector<TextView> pending_;  // words before an address in brackets: its name, or addresses

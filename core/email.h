@@ -10,6 +10,7 @@ namespace ap {
 // address (its SHA-256 is that of the lower-cased text): A–Z, À–Þ but ×,
 // А–Я, Ѐ–Џ. Every other unit stays; it touches neither quotes nor separators.
 constexpr char16_t LowerEmailUnit(char16_t c) {
+  if (c < 0x00C0) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
   if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) || (c >= 0x0410 && c <= 0x042F)) {
     return static_cast<char16_t>(c + 0x20);
   }

@@ -34,34 +34,23 @@ bool ExtensionAt(TextView value, std::size_t at) {
   return digits >= 1 && digits <= 6;
 }
 
-// The value without an extension that stands after its 10th or 11th digit.
-TextView WithoutExtension(TextView value) {
-  std::size_t digits = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (IsDigit(value[i])) {
-      if (++digits > 11) break;
-      continue;
-    }
-    if ((digits == 10 || digits == 11) && ExtensionAt(value, i)) return value.substr(0, i);
-  }
-  return value;
-}
-
 }  // namespace
 
 bool NormalizePhoneInto(TextView value, PhoneDigits& out) {
-  value = WithoutExtension(value);
   // Room for one digit more than fits, so that a twelfth digit is noticed.
   std::array<char16_t, 12> digits;
   std::size_t count = 0;
   bool plus = false;  // before the first digit
-  for (const char16_t c : value) {
-    if (!IsDigit(c)) {
-      plus = plus || (c == u'+' && count == 0);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    if (IsDigit(c)) {
+      if (count == digits.size()) return false;
+      digits[count++] = c;
       continue;
     }
-    if (count == digits.size()) return false;
-    digits[count++] = c;
+    // An extension right after the number's 10th or 11th digit ends it.
+    if ((count == 10 || count == 11) && IsDigit(value[i - 1]) && ExtensionAt(value, i)) break;
+    plus = plus || (c == u'+' && count == 0);
   }
 
   const auto* first = digits.begin();

@@ -112,7 +112,10 @@ TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
       {u"89161234567/89037654321", {}, {u"89161234567/89037654321"}},  // no blanks: no separator
       {u"+7 916 123 45 6", {}, {u"+7 916 123 45 6"}},
       {u"#1 8 916 123-45-67", {}, {u"#1 8 916 123-45-67"}},
-      {u" \"8 916 123-45-67, доб. 5\"", {u"79161234567"}, {}},
+      {u" \"8 916 123-45-67 доб. 5\"", {u"79161234567"}, {}},
+      // A quoted value keeps its comma; the extension must follow the number.
+      {u" \"8 916 123-45-67, доб. 5\"", {}, {u"8 916 123-45-67, доб. 5"}},
+      {u"8 916 123-45-67 - доб. 5", {}, {u"8 916 123-45-67 - доб. 5"}},
   };
   for (const auto& c : cases) {
     const Text table = u"phone\temail\r\n" + Text(c.cell) + u"\ta@x.ru\r\n";

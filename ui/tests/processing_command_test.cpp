@@ -86,10 +86,10 @@ TEST_F(WindowTest, TheCheckBoxHashesPhonesAndEmailsForTheRunsThatStartWithItChec
 TEST_F(WindowTest, InputAreaLinesArriveWholeAndATrailingBreakChangesNothing) {
   const Text longCell(5000, u'x');
   for (const Text& ending : {Text(), Text(u"\r\n")}) {
-    SetInput(u"note\tphone\temail\r\n" + longCell + u"\t9001112233\ta@b" + ending);
+    SetInput(u"note\tphone\temail\r\n" + longCell + u"\t9001112233\ta@b.ru" + ending);
     Click(form().Button1);
     EXPECT_EQ(FileBytes(ResultPath(tick_)),
-              kBom + "\"note\",\"phone\",\"email\"\r\n\"" + Utf8(longCell) + "\",\"79001112233\",\"a@b\"\r\n");
+              kBom + "\"note\",\"phone\",\"email\"\r\n\"" + Utf8(longCell) + "\",\"79001112233\",\"a@b.ru\"\r\n");
     ++tick_;
   }
 }
@@ -219,13 +219,13 @@ TEST_F(WindowTest, AnEmptyInputStillSavesAnEmptyFile) {
 }
 
 TEST_F(WindowTest, ClipboardTextIsCutAtItsFirstNull) {
-  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"phone\temail\r\n9001112233\ta@b\0ignored\tx@y", 41))}});
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"phone\temail\r\n9001112233\ta@b.ru\0ignored\tx@y.ru", 45))}});
   Click(form().Button2);
-  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom + "\"phone\",\"email\"\r\n\"79001112233\",\"a@b\"\r\n");
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom + "\"phone\",\"email\"\r\n\"79001112233\",\"a@b.ru\"\r\n");
 }
 
 TEST_F(WindowTest, ClipboardTextWithoutATerminatingNullIsReadToTheBlocksEndOnly) {
-  const Text table = u"phone\temail\r\n9001112233\ta@b";
+  const Text table = u"phone\temail\r\n9001112233\ta@b.ru";
   PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(table, false)}});
   const Text read = ReadClipboardText(form().handle());
   // Wine terminates such a block in its last unit; Windows hands it over as it is.

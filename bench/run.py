@@ -19,6 +19,12 @@ tab-separated text (--files: this comparison alone, without Miller and pandas).
         the largest table with a tenth of its records holding a quoted note over
         two lines, against the same table with those line breaks written as
         blanks (the same result file), run in turns
+    bench/run.py --forms [--runs N]
+        a table whose every row holds one of the forms exports write (an
+        extension, " ::: ", "Name <address>", a no-break space) against the
+        same values written plainly (the same result file), run in turns;
+        then one phone cell and one e-mail cell of a million units of blanks
+        and markers against ones of 100,000
     bench/run.py --against OTHER-BINARY [--runs N]
         this build against another build of the converter on the largest
         table, run in turns (the same result file)
@@ -131,6 +137,48 @@ def compare_multiline(rows, runs):
           f"(medians of {runs} runs in turns)")
 
 
+def compare_forms(rows, runs):
+    """Every row with one of the forms exports write, against the same values written plainly."""
+    forms = os.path.join(WORK, f"forms-{rows}.tsv")
+    plain = os.path.join(WORK, f"forms-{rows}-plain.tsv")
+    if not os.path.exists(forms) or not os.path.exists(plain):
+        with open(forms, "w", encoding="utf-8", newline="") as f, open(plain, "w", encoding="utf-8", newline="") as p:
+            header = "id\tИмя\tТелефон\tE-mail\tГород\r\n"
+            f.write(header)
+            p.write(header)
+            for n in range(rows):
+                a, b = 9000000000 + n, 9100000000 + n
+                phone, second = f"+7 ({str(a)[:3]}) {str(a)[3:6]}-{str(a)[6:8]}-{str(a)[8:]}", f"8 {b}"
+                mail, other = f"Client.{n}@Example.ru", f"c{n}@x.org"
+                kind = n % 4
+                if kind == 0:
+                    cells = (f"{phone} доб. {n % 1000}, {second}", f"{mail}, {other}")
+                elif kind == 1:
+                    cells = (f"{phone} ::: {second}", f"{mail} ::: {other}")
+                elif kind == 2:
+                    cells = (f"{phone}, {second}", f"Клиент {n} <{mail}>, \"Клиент, {n}\" <{other}>")
+                else:
+                    cells = (f"{phone},\u00a0{second}", f"\u00a0{mail}\u00a0,\u2003{other}")
+                f.write(f"{n}\tКлиент {n}\t{cells[0]}\t{cells[1]}\tМосква\r\n")
+                p.write(f"{n}\tКлиент {n}\t{phone}, {second}\t{mail.lower()}, {other}\tМосква\r\n")
+    outputs = {name: os.path.join(WORK, f"ours-{name}-{rows}.csv") for name in ("forms", "plain")}
+    results = measure_in_turns({"forms": ([OURS, forms], outputs["forms"]), "plain": ([OURS, plain], outputs["plain"])}, runs)
+    (f, fm), (p, pm) = results["forms"], results["plain"]
+    print(f"{rows} rows with a form of exports each: {f:.3f} s, {fm:.0f} MB; the same values written plainly: "
+          f"{p:.3f} s, {pm:.0f} MB; {f / p:.3f}x; {'the same' if same_files(*outputs.values()) else 'DIFFERENT'} "
+          f"result files (medians of {runs} runs in turns)")
+    # One cell of a million units against one of 100,000, of each kind.
+    for kind, header, filler in (("phone", "phone\temail", " доб. ( ) # ::: / или x "), ("e-mail", "email\tphone", " <mailto: , \u00a0\" ")):
+        times = {}
+        for units in (100000, 1000000):
+            table = os.path.join(WORK, f"long-{kind}-{units}.tsv")
+            with open(table, "w", encoding="utf-8", newline="") as t:
+                t.write(f"{header}\r\n{(filler * (units // len(filler) + 1))[:units]}\t89001234567\r\n")
+            times[units] = measure([OURS, table], os.path.join(WORK, f"ours-long-{kind}-{units}.csv"), runs)[0]
+        print(f"one {kind} cell of 1,000,000 units of blanks and markers: {times[1000000]:.3f} s; of 100,000: "
+              f"{times[100000]:.3f} s; {times[1000000] / times[100000]:.1f}x")
+
+
 def compare_builds(other, rows, runs):
     """This build against another one on the same table, in turns."""
     table = table_of(rows)
@@ -167,6 +215,7 @@ def main():
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
     parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
     parser.add_argument("--against", help="only this build against another build of the converter")
+    parser.add_argument("--forms", action="store_true", help="only the forms exports write against plain values")
     args = parser.parse_args()
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
@@ -180,6 +229,9 @@ def main():
         return
     if args.against:
         compare_builds(os.path.abspath(args.against), largest, args.runs)
+        return
+    if args.forms:
+        compare_forms(largest, args.runs)
         return
 
     header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "

@@ -24,8 +24,9 @@ struct ConversionSettings {
   const Sha256* hash = nullptr;
   // Past this size of the file, the log warns that the service will not take it.
   std::uint64_t serviceFileLimit = 1'000'000'000;
-  // Tab: a row a line, read as the clipboard's text; ';' or ',': a row a
-  // record of a file, whose quoted fields may hold line breaks (table_rows.h).
+  // The delimiter of the table's cells: tab for the clipboard's text; a row
+  // is a record either way, whose quoted fields may hold line breaks
+  // (table_rows.h).
   char16_t delimiter = kTab;
 
   // Told on the calling thread, as each stretch is written, how far the run

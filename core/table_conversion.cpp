@@ -164,6 +164,7 @@ void TableConverter::ReadHeader(const StringList& header, Layout& layout) {
 
 // A list names its columns by their place; its sources are the columns its values showed.
 void TableConverter::ReadList(const TableStart& start, Layout& layout) {
+  layout.list = true;
   layout.phoneSources = start.phoneColumns;
   layout.emailSources = start.emailColumns;
   for (std::size_t k = 0; k < start.columns; ++k) layout.names.push_back(NumberedColumn(k));
@@ -281,13 +282,13 @@ void TableConverter::AddRecord(TextView record, TextView following) {
 // A row cut short (spreadsheets leave trailing empty cells out) is read with
 // those cells empty, when it reaches a source column; one that reaches none,
 // or a fragment without a single delimiter under a header of several cells,
-// is skipped.
+// is skipped. A list has no header: its rows need only reach a source.
 void TableConverter::ConvertCells(const std::vector<TextView>& given) {
   const Layout& layout = *layout_;
   const std::int64_t rowNumber = nextRow_;
   const std::vector<TextView>* row = &given;
   if (given.size() < layout.columns) {
-    if (given.size() <= layout.firstSource || given.size() == 1) {
+    if (given.size() <= layout.firstSource || (given.size() == 1 && !layout.list)) {
       ++summary_.skippedRows;
       Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
       return;

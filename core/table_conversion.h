@@ -125,6 +125,7 @@ class TableConverter {
     std::size_t firstSource = 0;            // a row must reach it to be read
     std::size_t columns = 0;                // the header's cells: a shorter row is filled up with empty ones
     StringList names;                       // the header's cells, or a list's "Колонка K"
+    bool list = false;                      // no header: the first records showed the sources
     std::int64_t cellsLeftOut = 0;          // header cells a file of values alone does not carry
   };
 

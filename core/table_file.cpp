@@ -83,15 +83,24 @@ Encoding Utf8OrCp1251(std::string_view bytes) {
   }
 }
 
-// The text of the file's start, up to a line break: enough to tell its
-// delimiter by. The body decodes (CheckText), so a piece cut at a line break does too.
+// The text of the file's start, up to a line break, or a character's end
+// where its first megabyte holds none: enough to tell its delimiter by. The
+// body decodes (CheckText), so such a piece does too.
 Text StartOfText(std::string_view body, Encoding encoding) {
   const std::size_t width = IsByteEncoding(encoding) ? 1 : 2;
   std::size_t size = body.size() / width * width;
   if (size > kProbeBytes) {
     const Text units = RawUnits(body.substr(0, kProbeBytes), encoding);
     const std::size_t lastBreak = units.find_last_of(u"\r\n");
-    if (lastBreak != Text::npos) size = (lastBreak + 1) * width;
+    size = lastBreak != Text::npos ? (lastBreak + 1) * width : kProbeBytes;
+    // Not inside a UTF-8 sequence, nor between the halves of a surrogate pair.
+    const auto continues = [&](std::size_t at) {
+      if (encoding == Encoding::Utf8) return (static_cast<unsigned char>(body[at]) & 0xC0) == 0x80;
+      if (IsByteEncoding(encoding)) return false;
+      const char16_t unit = RawUnits(body.substr(at, 2), encoding)[0];
+      return unit >= 0xDC00 && unit <= 0xDFFF;
+    };
+    while (size > 0 && continues(size)) size -= width;
   }
   Text text;
   DecodeBytes(body.substr(0, size), encoding, 0, text);
@@ -100,16 +109,14 @@ Text StartOfText(std::string_view body, Encoding encoding) {
 
 // The delimiter under which a header is found, and the rows below it have
 // its number of cells most often, then the one that gives it the most cells.
-// Failing a header: of those under which most rows have the first row's
-// number of cells, one under which the rule of lists finds columns, then the
-// one that gives the first row the most cells. (So a table of tabs whose
-// contact cells hold commas is not taken for a list cut at commas.) The
-// first of tab, ';' and ',' on a tie.
+// Failing a header: one under which the first records make a list whose
+// column holds values in most of them (a comma inside one cell of a table of
+// tabs makes no list of it), then the one that gives the first record the
+// most cells. The first of tab, ';' and ',' on a tie.
 char16_t DelimiterOfTable(TextView text) {
   struct Score {
     bool header = false;
     std::size_t fitting = 0;  // of the records after the header, up to kStartRecords
-    bool consistent = false;  // without a header: most records have the first one's cells
     bool list = false;
     std::size_t cells = 0;
     auto operator<=>(const Score&) const = default;
@@ -120,18 +127,14 @@ char16_t DelimiterOfTable(TextView text) {
     const std::vector<FirstRecord> records = ReadFirstRecords(text, delimiter, 2 * kStartRecords);
     const TableStart start = FindTableStart(records);
     const std::size_t top = start.kind == TableStart::Kind::Header ? start.header : 0;
-    const std::size_t cells = top < records.size() ? records[top].cells.size() : 0;
-    const std::size_t last = std::min(records.size(), top + 1 + kStartRecords);
-    std::size_t fitting = 0;
-    for (std::size_t r = top + 1; r < last; ++r) fitting += records[r].cells.size() == cells;
-    const std::size_t following = last > top ? last - top - 1 : 0;
-    Score score{.cells = cells};
+    Score score;
+    if (top < records.size()) score.cells = records[top].cells.size();
     if (start.kind == TableStart::Kind::Header) {
       score.header = true;
-      score.fitting = fitting;
-    } else {
-      score.consistent = 2 * fitting >= following;
-      score.list = start.kind == TableStart::Kind::List;
+      const std::size_t last = std::min(records.size(), top + 1 + kStartRecords);
+      for (std::size_t r = top + 1; r < last; ++r) score.fitting += records[r].cells.size() == score.cells;
+    } else if (start.kind == TableStart::Kind::List) {
+      score.list = 2 * start.valueRecords > std::min(records.size(), kStartRecords);
     }
     if (delimiter == kDelimiters.front() || score > bestScore) {
       best = delimiter;

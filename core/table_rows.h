@@ -37,40 +37,62 @@ struct QuotedField {
   bool leftOpen = false;
 };
 
-// The one rule of quoted fields, for rows, cells and the cutting of stretches.
+// How a quote's scan ends: where it stopped (the closing quote, or the
+// unit that settled that there is none, or the end of the text) and what it
+// found on the way.
+struct QuoteScan {
+  enum class End { Closed, Stray, LeftOpen };
+  End end = End::Stray;
+  std::size_t stop = 0;
+  bool pairs = false, breaks = false;
+};
+
+// The one rule of quoted fields, for rows, cells and the cutting of
+// stretches: a scan inside a quoted field from `pos`, having met `breaks`
+// line breaks (and, in tab text, a tab when `tab`) so far.
 template <typename Unit>
-QuotedField ScanQuotedField(std::basic_string_view<Unit> text, std::size_t opener, Unit delimiter) {
+QuoteScan ContinueQuote(std::basic_string_view<Unit> text, std::size_t pos, Unit delimiter, std::size_t breaks, bool tab) {
   constexpr Unit kQ = '"', kR = '\r', kN = '\n', kT = '\t';
   const bool tabs = delimiter == kT;
-  QuotedField field;
-  std::size_t breaks = 0;
-  bool tab = false;
-  for (std::size_t pos = opener + 1;;) {
+  QuoteScan scan;
+  const auto end = [&scan](QuoteScan::End how, std::size_t at) {
+    scan.end = how;
+    scan.stop = at;
+    return scan;
+  };
+  for (;;) {
     const std::size_t at = tabs ? scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN, kT) : scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN);
-    if (at == text.size()) return {.leftOpen = breaks > 0};
+    if (at == text.size()) return end(breaks > 0 ? QuoteScan::End::LeftOpen : QuoteScan::End::Stray, at);
     const Unit c = text[at];
     if (c == kT) {
-      if (breaks > 0) return {};
+      if (breaks > 0) return end(QuoteScan::End::Stray, at);
       tab = true;
       pos = at + 1;
       continue;
     }
     if (c != kQ) {
-      if (tab) return {};
-      if (++breaks > kMaxBreaksInQuotes) return {.leftOpen = true};
-      field.breaks = true;
+      if (tab) return end(QuoteScan::End::Stray, at);
+      if (++breaks > kMaxBreaksInQuotes) return end(QuoteScan::End::LeftOpen, at);
+      scan.breaks = true;
       pos = SkipLineBreak(text, at);
       continue;
     }
     if (at + 1 < text.size() && text[at + 1] == kQ) {
-      field.pairs = true;
+      scan.pairs = true;
       pos = at + 2;
       continue;
     }
-    if (at + 1 < text.size() && text[at + 1] != delimiter && text[at + 1] != kR && text[at + 1] != kN) return {};
-    field.close = at;
-    return field;
+    const bool closes = at + 1 == text.size() || text[at + 1] == delimiter || text[at + 1] == kR || text[at + 1] == kN;
+    return end(closes ? QuoteScan::End::Closed : QuoteScan::End::Stray, at);
   }
+}
+
+// What follows an opening quote.
+template <typename Unit>
+QuotedField ScanQuotedField(std::basic_string_view<Unit> text, std::size_t opener, Unit delimiter) {
+  const QuoteScan scan = ContinueQuote(text, opener + 1, delimiter, 0, false);
+  if (scan.end != QuoteScan::End::Closed) return {.leftOpen = scan.end == QuoteScan::End::LeftOpen};
+  return {.close = scan.stop, .pairs = scan.pairs, .breaks = scan.breaks};
 }
 
 // Where the record that starts at `pos` ends: at the line break outside
@@ -102,28 +124,15 @@ std::size_t EndOfRecord(std::basic_string_view<Unit> text, std::size_t pos, Unit
 }
 
 // How much of what follows `end`, a record's end, the scans of the records
-// before it may read: a quote still open at `end` has met a line break, so
-// it is settled by the first quote after `end` that is not doubled (and the
-// unit after it), in tab text by the first tab, and at the latest by its
-// kMaxBreaksInQuotes-th line break. A part of a table that ends at a
-// record's end, together with this much of the text after it (up to a line
-// end, where a byte input may be cut), reads as the same records, cells and
-// open quotes as the whole table.
+// before it may read: a quote still open at `end` has met a line break, and
+// the scan that has met only that one reads the furthest. A part of a table
+// that ends at a record's end, together with this much of the text after it
+// (up to a line end, where a byte input may be cut), reads as the same
+// records, cells and open quotes as the whole table.
 template <typename Unit>
 std::size_t ScanHorizon(std::basic_string_view<Unit> text, std::size_t end, Unit delimiter) {
-  constexpr Unit kQ = '"', kR = '\r', kN = '\n', kT = '\t';
-  const bool tabs = delimiter == kT;
-  std::size_t breaks = 0;
-  for (std::size_t pos = end;;) {
-    const std::size_t at = tabs ? scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN, kT) : scan::FindAnyOf<Unit>(text, pos, kQ, kR, kN);
-    if (at == text.size()) return at;
-    if (text[at] == kQ && at + 1 < text.size() && text[at + 1] == kQ) {
-      pos = at + 2;
-      continue;
-    }
-    if (text[at] == kQ || text[at] == kT || ++breaks > kMaxBreaksInQuotes) return EndOfLine(text, at);
-    pos = SkipLineBreak(text, at);
-  }
+  const std::size_t stop = ContinueQuote(text, end, delimiter, 1, false).stop;
+  return stop == text.size() ? stop : EndOfLine(text, stop);
 }
 
 // Walks the records of a table's text without copying them; a NUL ends the

@@ -62,6 +62,7 @@ TableStart ListColumns(CellValues& values, std::span<const FirstRecord> records)
     }
     if (2 * phones > filled) start.phoneColumns.push_back(k);
     if (2 * emails > filled) start.emailColumns.push_back(k);
+    if (2 * phones > filled || 2 * emails > filled) start.valueRecords = std::max({start.valueRecords, phones, emails});
   }
   if (start.phoneColumns.empty() && start.emailColumns.empty()) return {};
   return start;

@@ -41,6 +41,9 @@ struct TableStart {
   // order, and how many columns it has (the most cells of a record examined).
   std::vector<std::size_t> phoneColumns, emailColumns;
   std::size_t columns = 0;
+  // For a list: in how many of the records examined its fullest column
+  // holds a value of its kind.
+  std::size_t valueRecords = 0;
 };
 
 // `records` are the table's first records, kStartRecords of them or all

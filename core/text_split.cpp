@@ -27,16 +27,15 @@ TextView FieldSplitter::Unquoted(TextView content, bool pairs, bool breaks) {
   if (!pairs && !breaks) return content;
   lineBreaks_ = lineBreaks_ || breaks;
   const std::size_t first = unquoted_.size();
-  for (std::size_t i = 0; i < content.size(); ++i) {
+  for (std::size_t i = 0; i < content.size();) {
     const char16_t c = content[i];
-    if (c == kQuote) {
-      ++i;
-    } else if (breaks && c == kCr) {
-      if (i + 1 < content.size() && content[i + 1] == kLf) ++i;
+    if (breaks && (c == kCr || c == kLf)) {
       unquoted_.push_back(kLf);
+      i = SkipLineBreak(content, i);
       continue;
     }
     unquoted_.push_back(c);
+    i += c == kQuote ? 2 : 1;  // the first of a pair
   }
   return TextView(unquoted_.data() + first, unquoted_.size() - first);
 }

@@ -57,7 +57,7 @@ struct Expected {
   std::string rows, log;
 };
 
-// One converter going through the table line by line on this thread.
+// One converter going through the table record by record on this thread.
 Expected OneConverter(TextView text) {
   const testing::OnePass pass = testing::ConvertInOnePass(text);
   return {pass.rows, pass.log};

@@ -287,6 +287,16 @@ TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
   }
 }
 
+// A first line longer than what the delimiter is told by: the start is cut
+// between characters, never inside one.
+TEST(DetectTableFormat, ReadsAFirstLineLongerThanAMegabyte) {
+  Text line = u"phone;email";
+  while (line.size() < 700'000) line += u";Ёжик";
+  for (const std::string& bytes : {ToUtf8(line + u"\r\n9001112233;a@b.ru"), "\xFF\xFE" + ToUtf16(line + u"\U0001F600x\r\n")}) {
+    EXPECT_EQ(DetectTableFormat(bytes).delimiter, u';');
+  }
+}
+
 TEST(DetectTableFormat, RefusesSpreadsheetsByTheirFirstBytes) {
   const std::string_view spreadsheets[] = {
       "PK\x03\x04\x14\0\0\0"sv,                   // .xlsx, .ods

@@ -199,6 +199,7 @@ TEST_F(WindowTest, RealExportsAndBadInputsGiveTheCoresFileAndLog) {
     SetInput(table);
     Click(form().Button1);
     EXPECT_EQ(FileBytes(ResultPath(tick_)), rows.text) << Utf8(table.substr(0, 40));
+    EXPECT_EQ(Log(), WithSaveLines(expectedLog, ResultPath(tick_))) << Utf8(table.substr(0, 40));
     ++tick_;
   }
   EXPECT_TRUE(errors_.empty());

@@ -47,7 +47,7 @@ ConversionSummary ProcessTable(const StringList& sourceLines, StringList& result
                                const ConversionSettings& settings = {});
 
 // The bytes of the result file and of the log as one converter makes them
-// going through the table line by line, without stretches or threads: what
+// going through the table record by record, without stretches or threads: what
 // the stretched conversion must give at any stretch size and thread count.
 struct OnePass {
   std::string rows, log;

@@ -88,13 +88,20 @@ std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
 const std::vector<TextView>& TableConverter::SplitCells(TextView record, TextView following) {
   const auto& cells = cellSplitter_.SplitRecord(record, following, delimiter_);
   if (!cellSplitter_.lineBreaks()) return cells;
+  WithoutLineBreaks(cells);
+  return blankedCells_;
+}
+
+TableConverter::Cells TableConverter::WithoutLineBreaks(Cells cells) {
   const Layout& layout = *layout_;
   const auto isSource = [&layout](std::size_t k) {
     return std::find(layout.phoneSources.begin(), layout.phoneSources.end(), k) != layout.phoneSources.end() ||
            std::find(layout.emailSources.begin(), layout.emailSources.end(), k) != layout.emailSources.end();
   };
+  std::size_t units = 0;
+  for (const TextView cell : cells) units += cell.size();
   blanked_.clear();
-  blanked_.reserve(record.size());  // never more than the record: the views into it stay valid
+  blanked_.reserve(units);  // never more than the cells: the views into it stay valid
   blankedCells_.clear();
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (isSource(k) || cells[k].find(kLf) == TextView::npos) {
@@ -279,14 +286,23 @@ void TableConverter::AddRecord(TextView record, TextView following) {
   ++nextRow_;
 }
 
+void TableConverter::AddCells(std::span<const TextView> cells, std::int64_t row, std::span<const Text> notes) {
+  if (!converting()) return;
+  nextRow_ = row;
+  for (const Text& note : notes) output_.AddLogLine(note);
+  const bool breaks = std::any_of(cells.begin(), cells.end(), [](TextView cell) { return cell.find(kLf) != TextView::npos; });
+  ConvertCells(breaks ? WithoutLineBreaks(cells) : cells);
+  ++nextRow_;
+}
+
 // A row cut short (spreadsheets leave trailing empty cells out) is read with
 // those cells empty, when it reaches a source column; one that reaches none,
 // or a fragment without a single delimiter under a header of several cells,
 // is skipped. A list has no header: its rows need only reach a source.
-void TableConverter::ConvertCells(const std::vector<TextView>& given) {
+void TableConverter::ConvertCells(Cells given) {
   const Layout& layout = *layout_;
   const std::int64_t rowNumber = nextRow_;
-  const std::vector<TextView>* row = &given;
+  Cells row = given;
   if (given.size() < layout.columns) {
     if (given.size() <= layout.firstSource || (given.size() == 1 && !layout.list)) {
       ++summary_.skippedRows;
@@ -295,9 +311,9 @@ void TableConverter::ConvertCells(const std::vector<TextView>& given) {
     }
     paddedCells_.assign(given.begin(), given.end());
     paddedCells_.resize(layout.columns);
-    row = &paddedCells_;
+    row = paddedCells_;
   }
-  const std::vector<TextView>& cells = *row;
+  const Cells cells = row;
 
   CollectPhones(cells);
   CollectEmails(cells);
@@ -324,7 +340,7 @@ void TableConverter::ConvertCells(const std::vector<TextView>& given) {
 }
 
 // Values are checked from the last to the first, so rejections are logged in that order.
-void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
+void TableConverter::CollectPhones(Cells cells) {
   const auto& values = phoneValues_.Split(cells, layout_->phoneSources, ColumnKind::Phone);
   phoneDigits_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
@@ -343,7 +359,7 @@ void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
   for (const auto& digits : phoneDigits_) phones_.emplace_back(digits.data(), digits.size());
 }
 
-void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
+void TableConverter::CollectEmails(Cells cells) {
   const auto& values = emailValues_.Split(cells, layout_->emailSources, ColumnKind::Email);
   emails_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
@@ -360,7 +376,7 @@ void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
 
 // Appends the cells [from, to) that the result keeps, quoted, each after or
 // before a comma.
-void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to,
+void TableConverter::QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to,
                                 bool commaFirst) {
   if (valuesOnly_) return;
   const std::vector<std::size_t>& leftOuts = layout_->leftOut;
@@ -378,7 +394,7 @@ void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, s
 
 // The quoted text around the values, for the header row and each data row:
 // before the first value column, between the two, after the last.
-void TableConverter::BuildFixedTexts(const std::vector<TextView>& cells) {
+void TableConverter::BuildFixedTexts(Cells cells) {
   const std::vector<ValueColumn>& valueColumns = layout_->valueColumns;
   const std::size_t first = valueColumns.front().column, last = valueColumns.back().column;
   before_.clear();
@@ -394,7 +410,7 @@ void TableConverter::BuildFixedTexts(const std::vector<TextView>& cells) {
 
 // Each result row differs from its siblings only in the phone and e-mail fields,
 // so the quoted text around them is built once per source row.
-void TableConverter::WriteRows(const std::vector<TextView>& cells) {
+void TableConverter::WriteRows(Cells cells) {
   BuildFixedTexts(cells);
   output_.AddRows(RowBlock{.before = before_,
                            .between = between_,

@@ -98,6 +98,12 @@ class TableConverter {
   // A data row: a record as RowReader cuts it, and the text from its start
   // on (RowReader::FromRow), against which its quotes are read.
   void AddRecord(TextView record, TextView following);
+  // A data row whose cells come cut already (a line break in a cell as one
+  // LF), as a workbook's sheet gives them, numbered `row`; `notes` are log
+  // lines about it, written before its own.
+  void AddCells(std::span<const TextView> cells, std::int64_t row, std::span<const Text> notes = {});
+  // A log line about the table, written where the rows have come to.
+  void AddNote(TextView line) { output_.AddLogLine(line); }
   // Ends a converter made by ContinueAt, after its last row: its values join the count.
   void EndStretch() { counting_.Flush(); }
   // Writes the closing lines of the log; call once, after the last row.
@@ -136,7 +142,9 @@ class TableConverter {
         counting_(*distinct_),
         valuesOnly_(valuesOnly),
         delimiter_(delimiter) {}
+  using Cells = std::span<const TextView>;
   const std::vector<TextView>& SplitCells(TextView record, TextView following);
+  Cells WithoutLineBreaks(Cells cells);
   void LogOpenQuoteOfHead(TextView column);
   void ReadHeader(const StringList& cells, Layout& layout);
   void ReadList(const TableStart& start, Layout& layout);
@@ -146,12 +154,12 @@ class TableConverter {
   void LayOut(Layout& layout);
   void WriteHeaderRow(std::int64_t exactPhone, std::int64_t exactEmail);
   TextView ColumnName(std::size_t k);
-  void ConvertCells(const std::vector<TextView>& cells);
-  void CollectPhones(const std::vector<TextView>& cells);
-  void CollectEmails(const std::vector<TextView>& cells);
-  void BuildFixedTexts(const std::vector<TextView>& cells);
-  void WriteRows(const std::vector<TextView>& cells);
-  void QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to, bool commaFirst);
+  void ConvertCells(Cells cells);
+  void CollectPhones(Cells cells);
+  void CollectEmails(Cells cells);
+  void BuildFixedTexts(Cells cells);
+  void WriteRows(Cells cells);
+  void QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to, bool commaFirst);
   template <typename... Pieces>
   void Log(const Pieces&... pieces);
 

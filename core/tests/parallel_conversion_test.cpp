@@ -398,6 +398,72 @@ TEST(ConvertTable, TitleLinesListsAndQuotedCellsGiveTheBytesOfOnePassAtAnyCut) {
   }
 }
 
+// A table given as rows of cut cells, as a workbook's sheet gives them.
+class CellRows {
+ public:
+  explicit CellRows(std::vector<StringList> rows, std::vector<std::uint64_t> numbers = {})
+      : rows_(std::move(rows)), numbers_(std::move(numbers)) {}
+  std::vector<std::vector<Text>> notes;  // by row, when given
+  bool Next(CellRow& row) {
+    if (at_ == rows_.size()) return false;
+    row.number = numbers_.empty() ? at_ + 1 : numbers_[at_];
+    row.cells.assign(rows_[at_].begin(), rows_[at_].end());
+    row.notes = at_ < notes.size() ? notes[at_] : std::vector<Text>{};
+    row.position = ++at_;
+    return true;
+  }
+
+ private:
+  std::vector<StringList> rows_;
+  std::vector<std::uint64_t> numbers_;
+  std::size_t at_ = 0;
+};
+
+// A sheet's rows give the bytes of the same table as text, at any stretch
+// size and thread count, title lines and lists included.
+TEST(ConvertCellRows, GiveTheBytesOfTheSameTableAsText) {
+  for (const Text& table : {MixedTable(400, u"Выгрузка клиентов\t\t\r\nИмя\tТелефон\tКомментарий\tE-mail\r\n"),
+                            MixedTable(300, u"")}) {
+    const Expected expected = OneConverter(table);
+    const std::vector<StringList> records = testing::ReadRecords(table, kTab);
+    for (const std::size_t stretch : {std::size_t{1}, std::size_t{50}, std::size_t{1} << 20}) {
+      for (const unsigned threads : {1u, 3u}) {
+        CellRows sheet(records);
+        StringSink rows, log;
+        std::vector<std::uint64_t> progress;
+        ConvertCellRows([&sheet](CellRow& row) { return sheet.Next(row); }, records.size(), rows, log,
+                        {.progress = [&](std::uint64_t done, std::uint64_t) { progress.push_back(done); },
+                         .stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(rows.text == expected.rows) << "stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == expected.log) << "stretch " << stretch << ", threads " << threads;
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(progress.back(), records.size());
+      }
+    }
+  }
+}
+
+// Rows numbered with gaps, a row of blank cells, notes before a row's own
+// lines and a row of notes alone.
+TEST(ConvertCellRows, NumberRowsAsTheSheetDoesAndKeepTheNotesInPlace) {
+  CellRows sheet({{u"Отчёт"}, {u"Имя", u"Телефон"}, {u"Анна", u"89001112233"}, {u"", u" "}, {}, {u"Пётр", u"12-34"}},
+                 {1, 3, 4, 6, 8, 9});
+  sheet.notes = {{}, {}, {u"Карточка 1: факс и пейджер не использованы: 1"}, {}, {u"заметка без ячеек"}, {}};
+  StringSink rows, log;
+  ConvertCellRows([&sheet](CellRow& row) { return sheet.Next(row); }, 6, rows, log);
+  EXPECT_EQ(RowsOfFile(rows.text), (StringList{u"\"Имя\",\"phone\"", u"\"Анна\",\"79001112233\""}));
+  const StringList lines = LinesOfLog(log.text);
+  EXPECT_EQ(StringList(lines.begin(), lines.begin() + 10),
+            (StringList{u"Строки над заголовком пропущены: 1", u"Найдена колонка phone: позиция 1",
+                        u"Найдена колонка email: позиция -1", u"Телефоны взяты из колонок: \"Телефон\" (позиция 1)",
+                        u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны",
+                        u"Карточка 1: факс и пейджер не использованы: 1",
+                        u"Строка 1: обработано - телефонов: 1, email: 0, создано строк: 1", u"заметка без ячеек",
+                        u"Строка 6: невалидный телефон \"12-34\" - удален",
+                        u"Строка 6: пропущена (нет валидных телефонов или email)"}));
+}
+
 // Rows and log lines written to their two outputs, in the order of writing.
 class WriteOrder {
  public:

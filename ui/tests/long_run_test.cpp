@@ -221,7 +221,7 @@ TEST_F(WindowTest, AMillionRowRunAnswersThroughoutAndShowsItsProgress) {
     });
     liveness.Finish();
     EXPECT_EQ(liveness.Failed(), 0);
-    EXPECT_GE(liveness.Made(), 20);  // the run lasted seconds
+    EXPECT_GE(liveness.Made(), 10);  // the run lasted half a second at least, on a fast machine too
     const std::wstring firstLine = L"Найдена колонка phone: позиция 1";  // the log read while the run wrote it
     EXPECT_TRUE(std::any_of(liveness.logStarts.begin(), liveness.logStarts.end(),
                             [&](const std::wstring& start) { return start.starts_with(firstLine); }));

@@ -14,8 +14,24 @@ headers, three phone and two e-mail columns, against one column of each;
 then the largest table as a ";"-separated Windows-1251 CSV file with quoted
 fields, as Excel on Russian Windows saves it, against the same table as UTF-8
 tab-separated text (--files: this comparison alone, without Miller and pandas).
---write-workbooks writes the largest table of the CRM profile as .xlsx and .ods
-(bench/workbook_files.py) and the text they show, and nothing else.
+
+    bench/run.py --multiline [--runs N]
+        the largest table with a tenth of its records holding a quoted note over
+        two lines, against the same table with those line breaks written as
+        blanks (the same result file), run in turns
+    bench/run.py --forms [--runs N]
+        a table whose every row holds one of the forms exports write (an
+        extension, " ::: ", "Name <address>", a no-break space) against the
+        same values written plainly (the same result file), run in turns;
+        then one phone cell and one e-mail cell of a million units of blanks
+        and markers against ones of 100,000
+    bench/run.py --against OTHER-BINARY [--runs N]
+        this build against another build of the converter on the largest
+        table, run in turns (the same result file)
+    bench/run.py --write-workbooks
+        only writes the largest table of the CRM profile as .xlsx and .ods
+        (bench/workbook_files.py) and the text they show
+
 Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
 import argparse
@@ -83,6 +99,101 @@ def write_semicolon_cp1251(tsv, csv):
             dst.write(";".join(field(unquoted(cell)) for cell in line.rstrip("\r\n").split("\t")) + "\r\n")
 
 
+def measure_in_turns(commands, runs):
+    """Median wall seconds and peak memory of each command, the commands run one after another in each round."""
+    for command, output in commands.values():
+        run_once(command, output)  # warm-up
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (command, output) in commands.items():
+            results[name].append(run_once(command, output))
+    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r)) for name, r in results.items()}
+
+
+def same_files(a, b):
+    return subprocess.run(["cmp", "-s", a, b]).returncode == 0
+
+
+def compare_multiline(rows, runs):
+    """A tenth of the records with a quoted note over two lines, against the same notes on one line."""
+    tsv = table_of(rows)
+    quoted = os.path.join(WORK, f"table-{rows}-multiline.tsv")
+    blanks = os.path.join(WORK, f"table-{rows}-multiline-blanks.tsv")
+    if not os.path.exists(quoted) or not os.path.exists(blanks):
+        with open(tsv, encoding="utf-8", newline="") as src, \
+                open(quoted, "w", encoding="utf-8", newline="") as q, open(blanks, "w", encoding="utf-8", newline="") as b:
+            for n, line in enumerate(src):
+                cells = line.rstrip("\r\n").split("\t")
+                if n > 0 and n % 10 == 0:
+                    q.write("\t".join(cells[:-1] + ['"звонить после 14:00\nне звонить в выходные"']) + "\r\n")
+                    b.write("\t".join(cells[:-1] + ["звонить после 14:00 не звонить в выходные"]) + "\r\n")
+                else:
+                    q.write(line)
+                    b.write(line)
+    outputs = {name: os.path.join(WORK, f"ours-{name}-{rows}.csv") for name in ("multiline", "blanks")}
+    results = measure_in_turns({"multiline": ([OURS, quoted], outputs["multiline"]),
+                                "blanks": ([OURS, blanks], outputs["blanks"])}, runs)
+    (m, mm), (b, bm) = results["multiline"], results["blanks"]
+    print(f"{rows} rows, a tenth with a quoted note over two lines: {m:.3f} s, {mm:.0f} MB; the same notes on one "
+          f"line: {b:.3f} s, {bm:.0f} MB; {m / b:.3f}x; "
+          f"{'the same' if same_files(*outputs.values()) else 'DIFFERENT'} result files "
+          f"(medians of {runs} runs in turns)")
+
+
+def compare_forms(rows, runs):
+    """Every row with one of the forms exports write, against the same values written plainly."""
+    forms = os.path.join(WORK, f"forms-{rows}.tsv")
+    plain = os.path.join(WORK, f"forms-{rows}-plain.tsv")
+    if not os.path.exists(forms) or not os.path.exists(plain):
+        with open(forms, "w", encoding="utf-8", newline="") as f, open(plain, "w", encoding="utf-8", newline="") as p:
+            header = "id\tИмя\tТелефон\tE-mail\tГород\r\n"
+            f.write(header)
+            p.write(header)
+            for n in range(rows):
+                a, b = 9000000000 + n, 9100000000 + n
+                phone, second = f"+7 ({str(a)[:3]}) {str(a)[3:6]}-{str(a)[6:8]}-{str(a)[8:]}", f"8 {b}"
+                mail, other = f"Client.{n}@Example.ru", f"c{n}@x.org"
+                kind = n % 4
+                if kind == 0:
+                    cells = (f"{phone} доб. {n % 1000}, {second}", f"{mail}, {other}")
+                elif kind == 1:
+                    cells = (f"{phone} ::: {second}", f"{mail} ::: {other}")
+                elif kind == 2:
+                    cells = (f"{phone}, {second}", f"Клиент {n} <{mail}>, \"Клиент, {n}\" <{other}>")
+                else:
+                    cells = (f"{phone},\u00a0{second}", f"\u00a0{mail}\u00a0,\u2003{other}")
+                f.write(f"{n}\tКлиент {n}\t{cells[0]}\t{cells[1]}\tМосква\r\n")
+                p.write(f"{n}\tКлиент {n}\t{phone}, {second}\t{mail.lower()}, {other}\tМосква\r\n")
+    outputs = {name: os.path.join(WORK, f"ours-{name}-{rows}.csv") for name in ("forms", "plain")}
+    results = measure_in_turns({"forms": ([OURS, forms], outputs["forms"]), "plain": ([OURS, plain], outputs["plain"])}, runs)
+    (f, fm), (p, pm) = results["forms"], results["plain"]
+    print(f"{rows} rows with a form of exports each: {f:.3f} s, {fm:.0f} MB; the same values written plainly: "
+          f"{p:.3f} s, {pm:.0f} MB; {f / p:.3f}x; {'the same' if same_files(*outputs.values()) else 'DIFFERENT'} "
+          f"result files (medians of {runs} runs in turns)")
+    # One cell of a million units against one of 100,000, of each kind.
+    for kind, header, filler in (("phone", "phone\temail", " доб. ( ) # ::: / или x "), ("e-mail", "email\tphone", " <mailto: , \u00a0\" ")):
+        times = {}
+        for units in (100000, 1000000):
+            table = os.path.join(WORK, f"long-{kind}-{units}.tsv")
+            with open(table, "w", encoding="utf-8", newline="") as t:
+                t.write(f"{header}\r\n{(filler * (units // len(filler) + 1))[:units]}\t89001234567\r\n")
+            times[units] = measure([OURS, table], os.path.join(WORK, f"ours-long-{kind}-{units}.csv"), runs)[0]
+        print(f"one {kind} cell of 1,000,000 units of blanks and markers: {times[1000000]:.3f} s; of 100,000: "
+              f"{times[100000]:.3f} s; {times[1000000] / times[100000]:.1f}x")
+
+
+def compare_builds(other, rows, runs):
+    """This build against another one on the same table, in turns."""
+    table = table_of(rows)
+    outputs = {name: os.path.join(WORK, f"{name}-build-{rows}.csv") for name in ("this", "other")}
+    results = measure_in_turns({"this": ([OURS, table], outputs["this"]), "other": ([other, table], outputs["other"])},
+                               runs)
+    (t, tm), (o, om) = results["this"], results["other"]
+    print(f"{rows} rows: this build {t:.3f} s, {tm:.0f} MB; {other}: {o:.3f} s, {om:.0f} MB; {t / o:.3f}x; "
+          f"{'the same' if same_files(*outputs.values()) else 'DIFFERENT'} result files "
+          f"(medians of {runs} runs in turns)")
+
+
 def compare_files(rows, runs):
     """The table as a ";" Windows-1251 CSV file against the same table as UTF-8 tab-separated text."""
     tsv = table_of(rows)
@@ -122,6 +233,9 @@ def main():
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
     parser.add_argument("--write-workbooks", action="store_true",
                         help="only write the largest table as .xlsx and .ods (and the text they show)")
+    parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
+    parser.add_argument("--against", help="only this build against another build of the converter")
+    parser.add_argument("--forms", action="store_true", help="only the forms exports write against plain values")
     args = parser.parse_args()
     if args.write_workbooks:
         os.makedirs(WORK, exist_ok=True)
@@ -132,8 +246,18 @@ def main():
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
     os.makedirs(WORK, exist_ok=True)
+    largest = max(int(s) for s in args.sizes.split(","))
     if args.files:
-        compare_files(max(int(s) for s in args.sizes.split(",")), args.runs)
+        compare_files(largest, args.runs)
+        return
+    if args.multiline:
+        compare_multiline(largest, args.runs)
+        return
+    if args.against:
+        compare_builds(os.path.abspath(args.against), largest, args.runs)
+        return
+    if args.forms:
+        compare_forms(largest, args.runs)
         return
 
     header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "

@@ -1,52 +1,42 @@
-// How the values a workbook stores are written as cell text: numbers as a
-// Russian spreadsheet shows them in General format, dates and times as
-// ДД.ММ.ГГГГ ЧЧ:ММ, booleans as ИСТИНА and ЛОЖЬ.
+// How a phone or e-mail cell holds its values. Phones are separated by ",",
+// ";", the line breaks of a multi-line cell, and " ::: ", " / " and " или "
+// (Google Contacts and people write them so); a number Excel shows in
+// scientific form ("7,91612E+10") is one value. Addresses are separated by
+// ",", ";", " ::: ", line breaks and blanks (an address holds none), and an
+// address in angle brackets with the name before it ("Иван Петров
+// <i@x.ru>", "\"Петров, Иван\" <p@x.ru>") is that address. A value that
+// begins with a quote whose closing quote ends it is read without its
+// quotes. Each cell of a kind is split on its own.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
+#include <span>
+#include <vector>
 
+#include "header_names.h"
 #include "text.h"
 
 namespace ap {
 
-inline constexpr TextView kTrueText = u"ИСТИНА";
-inline constexpr TextView kFalseText = u"ЛОЖЬ";
+class CellValues {
+ public:
+  // The values of the cells `sources` of a row, in that order (a source the
+  // row does not reach adds nothing), each cell trimmed first; addresses
+  // lower-cased.
+  // Valid until the next call.
+  const std::vector<TextView>& Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
+                                     ColumnKind kind);
 
-// The shortest form that reads back as the same number with at most 15
-// significant digits (rounded to 15 when none does), ',' before the
-// fraction; without an exponent from 0,0001 up to 15 integer digits
-// (79161234567, 1234,5), else as 1,5E+20 or 1E-05.
-void AppendGeneralNumber(double value, Text& out);
+ private:
+  void SplitPhones(TextView cell);
+  void SplitEmails(TextView cell);
+  TextView Unquoted(TextView content);
 
-// What a number format shows of a number.
-enum class DateShape {
-  None,  // the number itself
-  Date,  // ДД.ММ.ГГГГ, and ЧЧ:ММ after it when the value has a time of day
-  Time,      // ЧЧ:ММ alone, of the time of day
-  Duration,  // ЧЧ:ММ of all the hours ([h]:mm, elapsed time)
+  Text joined_;      // the trimmed cells, addresses lower-cased, ";" and line breaks made ","
+  std::vector<std::size_t> ends_;  // where each cell ends in joined_
+  Text unquoted_;    // quoted values without their quotes; reserved, so that it never moves
+  std::vector<TextView> values_;
+  std::vector<TextView> pending_;  // words before an address in brackets: its name, or addresses
 };
-
-// Excel's built-in formats 14 to 22 are dates and times.
-DateShape BuiltinFormatShape(unsigned id);
-// A custom format code: a date when it has d or y, a time when it has h or
-// s but neither of those, counting only letters outside [...] and quotes
-// (and not escaped with \ or after _ and *); a duration when elapsed hours,
-// minutes or seconds ([h], [mm]) stand in brackets.
-DateShape FormatCodeShape(std::string_view code);
-
-// A spreadsheet's serial day number (days since 30.12.1899, or since
-// 01.01.1904 with `date1904`; Excel's 29.02.1900 counted as it counts it)
-// in that shape, rounded to the second and shown to the minute. False, with
-// nothing written, for a serial outside 01.01.1900 (1904) to 31.12.9999.
-bool AppendSerialDate(double serial, bool date1904, DateShape shape, Text& out);
-
-// An ISO 8601 date or date and time ("2024-03-01", "2024-03-01T14:30:00"),
-// as ДД.ММ.ГГГГ with ЧЧ:ММ when the time is not midnight. False, with
-// nothing written, for anything else.
-bool AppendIsoDate(std::string_view iso, Text& out);
-
-// An ISO 8601 duration of a time of day ("PT14H30M00S") as ЧЧ:ММ. False,
-// with nothing written, for anything else.
-bool AppendIsoTime(std::string_view iso, Text& out);
 
 }  // namespace ap

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_values.h"
+#include "sheet_values.h"
 #include "damaged_file.h"
 #include "row_builder.h"
 #include "text_format.h"

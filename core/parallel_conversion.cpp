@@ -17,6 +17,7 @@
 #include "scope_exit.h"
 #include "result_file.h"
 #include "table_rows.h"
+#include "table_start.h"
 #include "text_split.h"
 #include "utf8.h"
 
@@ -153,27 +154,35 @@ class OrderedWriter {
   bool abandoned_ = false;
 };
 
+// What one stretch converts: rows that `feed` gives a converter, on the
+// thread that converts the stretch.
+struct StretchWork {
+  std::int64_t rowsBefore = 0;  // data rows before the stretch
+  std::size_t units = 0;        // about how large it is, for its buffers
+  std::uint64_t done = 0;       // how far the input is once the stretch is written
+  std::function<void(TableConverter& converter, Text& buffer)> feed;
+};
+
 // One stretch converted: its bytes, and the converter that holds its counts.
 // Its memory serves stretch after stretch: fresh memory costs a page fault
 // per page, which on some machines costs more than converting what fills it.
 struct Stretch {
   explicit Stretch(const Sha256* hash) : output(hash) {}
-  void Convert(const TableConverter& header, TextView text, char16_t delimiter, std::int64_t linesBefore,
-               std::size_t index, OrderedWriter& writer, std::size_t heldBytes) {
-    converter.emplace(header.ContinueAt(output, linesBefore));
+  void Convert(const TableConverter& start, const StretchWork& work, std::size_t index, OrderedWriter& writer,
+               std::size_t heldBytes) {
+    converter.emplace(start.ContinueAt(output, work.rowsBefore));
     output.heldBytes = heldBytes;
     output.onFull = [index, &writer](EncodedOutput& full) { writer.Write(index, full, false); };
     // Typical tables give about two bytes of rows and one of log per code unit;
     // room for more up front spares the copies of a growing buffer.
-    output.rows().Reserve(std::min(3 * text.size(), heldBytes));
-    output.log().Reserve(std::min(2 * text.size(), heldBytes));
-    RowReader rows(text, delimiter);
-    for (TextView row; rows.Next(row);) converter->AddLine(row);
+    output.rows().Reserve(std::min(3 * work.units, heldBytes));
+    output.log().Reserve(std::min(2 * work.units, heldBytes));
+    work.feed(*converter, buffer);
     converter->EndStretch();
   }
   EncodedOutput output;
   std::optional<TableConverter> converter;
-  Text decoded;  // the stretch's text, when it had to be decoded
+  Text buffer;  // the stretch's text, when it had to be decoded or copied
 };
 
 // The stretches whose bytes are written, ready for the next ones.
@@ -211,83 +220,75 @@ struct StretchCut {
 };
 
 // A stretch of at least `units` units (all that is left if less), up to the
-// end of a row. Lines are found and counted a word at a time; records are
-// walked one by one, since only the quotes before a line break tell whether
-// it ends one.
+// end of a record. Where no quote stands, records are lines, found and
+// counted a word at a time; otherwise they are walked one by one, since only
+// the quotes before a line break tell whether it ends one.
 template <typename Unit>
-StretchCut CutStretch(std::basic_string_view<Unit> input, std::size_t pos, std::size_t units, char16_t delimiter) {
-  if (delimiter == kTab) {
-    const std::size_t end = units >= input.size() - pos ? input.size() : EndOfLine(input, pos + units - 1);
-    return {end, static_cast<std::int64_t>(CountLines(input.substr(pos, end - pos)))};
+StretchCut CutStretch(std::basic_string_view<Unit> input, std::size_t pos, std::size_t units, Unit delimiter) {
+  const std::size_t lineEnd = units >= input.size() - pos ? input.size() : EndOfLine(input, pos + units - 1);
+  if (scan::Find<Unit>(input.substr(0, lineEnd), pos, '"') == lineEnd) {
+    return {lineEnd, static_cast<std::int64_t>(CountLines(input.substr(pos, lineEnd - pos)))};
   }
   StretchCut cut{pos, 0};
   do {
-    cut.end = EndOfRow(input, cut.end, static_cast<Unit>(delimiter));
+    cut.end = EndOfRecord(input, cut.end, delimiter);
     ++cut.rows;
   } while (cut.end < input.size() && cut.end - pos < units);
   return cut;
 }
 
-// The input is cut into stretches of whole rows in its own units (UTF-16
-// units, or bytes of an encoding whose CR, LF, NUL, quote and delimiters are
-// single bytes); `decode` turns one into text, using the buffer it is given
-// if need be.
-template <typename Unit, typename Decode>
-ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
-                                   ByteSink& log, const ConversionSettings& settings) {
-  input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
+// Where the `records`-th record of the input ends, from `pos`.
+template <typename Unit>
+std::size_t PastRecords(std::basic_string_view<Unit> input, std::size_t pos, std::size_t records, Unit delimiter) {
+  for (std::size_t n = 0; n < records && pos < input.size(); ++n) pos = EndOfRecord(input, pos, delimiter);
+  return pos;
+}
 
-  EncodedOutput head(settings.hash);
-  ResultWriter::AppendMark(head.rows());
-  // A hashed file carries no text in the clear.
-  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr, settings.delimiter);
-  const std::size_t headerEnd = EndOfRow(input, 0, static_cast<Unit>(settings.delimiter));
-  {
-    Text buffer;
-    RowReader reader(decode(input.substr(0, headerEnd), 0, buffer), settings.delimiter);
-    if (TextView header; reader.Next(header)) converter.AddLine(header);
-  }
-
+// Converts the data rows of a table whose start `converter` has read:
+// stretch after stretch that `next` cuts (false when none is left), side by
+// side on every core, their bytes written in order, then the closing lines.
+// `total` is what the progress counts to.
+ConversionSummary RunStretches(TableConverter& converter, EncodedOutput& head, ByteSink& rows, ByteSink& log,
+                               const ConversionSettings& settings, std::uint64_t total,
+                               const std::function<bool(StretchWork&)>& next) {
   const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
   const bool inParallel = threads > 1;
   // While the oldest stretch is written, the next ones are being converted.
   const std::size_t inFlight = inParallel ? 2 * std::size_t{threads} : 1;
-  const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
 
   OrderedWriter writer(rows, log, head, settings.stop);
   StretchPool pool(settings.hash);  // before the jobs, which give back to it until they are gone
-  std::size_t pos = headerEnd, started = 0, finished = 0;
-  std::int64_t linesBefore = 1;
+  std::size_t started = 0, finished = 0;
   std::deque<StretchJob> jobs;
   // However the run ends, no stretch is left waiting for a turn (the jobs'
   // destructors wait for them).
   const ScopeExit abandonOnExit([&writer] { writer.Abandon(); });
 
   const auto stopWanted = [&settings] { return settings.stop != nullptr && settings.stop->load(); };
-  std::deque<std::size_t> ends;  // where the stretches in flight end, for the progress
-  while (pos < input.size() || !jobs.empty()) {
+  std::deque<std::uint64_t> done;  // how far the input is once each stretch in flight is written
+  bool more = converter.converting();
+  while (more || !jobs.empty()) {
     if (stopWanted()) throw ConversionStopped();
-    while (pos < input.size() && jobs.size() < inFlight) {
-      const StretchCut cut = CutStretch(input, pos, stretchUnits, settings.delimiter);
-      const std::basic_string_view<Unit> stretch = input.substr(pos, cut.end - pos);
-      jobs.push_back(StartJob([&, stretch, pos, linesBefore, index = started] {
+    while (more && jobs.size() < inFlight) {
+      StretchWork work;
+      more = next(work);
+      if (!more) break;
+      done.push_back(work.done);
+      jobs.push_back(StartJob([&, work = std::move(work), index = started] {
         std::unique_ptr<Stretch> converted = pool.Take();
-        converted->Convert(converter, decode(stretch, pos, converted->decoded), settings.delimiter, linesBefore,
-                           index, writer, settings.heldBytes);
+        converted->Convert(converter, work, index, writer, settings.heldBytes);
         return converted;
       }, inParallel));
       ++started;
-      linesBefore += cut.rows;
-      pos = cut.end;
-      ends.push_back(cut.end);
     }
-    std::unique_ptr<Stretch> done = jobs.front().get();
+    if (jobs.empty()) break;
+    std::unique_ptr<Stretch> converted = jobs.front().get();
     jobs.pop_front();
-    writer.Write(finished++, done->output, true);
-    converter.Absorb(*done->converter);
-    pool.Give(std::move(done));
-    if (settings.progress) settings.progress(ends.front(), input.size());
-    ends.pop_front();
+    writer.Write(finished++, converted->output, true);
+    converter.Absorb(*converted->converter);
+    pool.Give(std::move(converted));
+    if (settings.progress) settings.progress(done.front(), total);
+    done.pop_front();
   }
   if (stopWanted()) throw ConversionStopped();
 
@@ -299,7 +300,173 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   return summary;
 }
 
+// The input is cut into stretches of whole records in its own units (UTF-16
+// units, or bytes of an encoding whose CR, LF, NUL, quote and delimiters are
+// single bytes); `decode` turns a piece of it into text, using the buffer it
+// is given if need be. Each piece goes on past its stretch as far as
+// ScanHorizon reaches, so that its quotes read as in the whole input.
+template <typename Unit, typename Decode>
+ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
+                                   ByteSink& log, const ConversionSettings& settings) {
+  input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
+  const auto delimiter = static_cast<Unit>(settings.delimiter);
+
+  EncodedOutput head(settings.hash);
+  ResultWriter::AppendMark(head.rows());
+  // A hashed file carries no text in the clear.
+  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr, settings.delimiter);
+  // The first records tell where the table starts; the stretches begin after its header.
+  std::size_t pos = 0;
+  {
+    Text buffer;
+    const std::size_t firstEnd = PastRecords(input, 0, kStartRecords, delimiter);
+    const TextView first = decode(input.substr(0, ScanHorizon(input, firstEnd, delimiter)), 0, buffer);
+    const std::size_t taken = converter.Begin(ReadFirstRecords(first, settings.delimiter));
+    pos = PastRecords(input, 0, taken, delimiter);
+  }
+
+  const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
+  std::int64_t rowsBefore = 0;
+  const auto next = [&](StretchWork& work) {
+    if (pos >= input.size()) return false;
+    const StretchCut cut = CutStretch(input, pos, stretchUnits, delimiter);
+    const std::basic_string_view<Unit> piece = input.substr(pos, ScanHorizon(input, cut.end, delimiter) - pos);
+    work.rowsBefore = rowsBefore;
+    work.units = piece.size();
+    work.done = cut.end;
+    work.feed = [&decode, piece, at = pos, records = cut.rows, delimiter = settings.delimiter](TableConverter& into,
+                                                                                                Text& buffer) {
+      RowReader reader(decode(piece, at, buffer), delimiter);
+      TextView row;
+      for (std::int64_t n = 0; n < records && reader.Next(row); ++n) into.AddRecord(row, reader.FromRow());
+    };
+    rowsBefore += cut.rows;
+    pos = cut.end;
+    return true;
+  };
+  return RunStretches(converter, head, rows, log, settings, input.size(), next);
+}
+
+// Rows of cells copied out of their source, which reuses its buffers.
+class CellBatch {
+ public:
+  void Add(const CellRow& row, std::int64_t number) {
+    for (const TextView cell : row.cells) {
+      text_ += cell;
+      cellEnds_.push_back(text_.size());
+    }
+    rows_.push_back({number, cellEnds_.size(), notes_.size() + row.notes.size()});
+    notes_.insert(notes_.end(), row.notes.begin(), row.notes.end());
+  }
+  std::size_t units() const { return text_.size(); }
+  bool empty() const { return rows_.empty(); }
+  void Feed(TableConverter& into) const {
+    std::vector<TextView> cells;
+    std::size_t cell = 0, note = 0, start = 0;
+    for (const Row& row : rows_) {
+      cells.clear();
+      for (; cell < row.cellsEnd; ++cell) {
+        cells.push_back(TextView(text_).substr(start, cellEnds_[cell] - start));
+        start = cellEnds_[cell];
+      }
+      const std::span<const Text> notes = std::span<const Text>(notes_).subspan(note, row.notesEnd - note);
+      note = row.notesEnd;
+      if (cells.empty()) {  // a row of notes alone
+        for (const Text& line : notes) into.AddNote(line);
+        continue;
+      }
+      into.AddCells(cells, row.number, notes);
+    }
+  }
+
+ private:
+  struct Row {
+    std::int64_t number;
+    std::size_t cellsEnd, notesEnd;
+  };
+  Text text_;
+  std::vector<std::size_t> cellEnds_;
+  std::vector<Row> rows_;
+  std::vector<Text> notes_;
+};
+
+bool HasText(const CellRow& row) {
+  return std::any_of(row.cells.begin(), row.cells.end(), [](TextView cell) { return !Trim(cell).empty(); });
+}
+
 }  // namespace
+
+ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, ByteSink& rows, ByteSink& log,
+                                  const ConversionSettings& settings) {
+  EncodedOutput head(settings.hash);
+  ResultWriter::AppendMark(head.rows());
+  TableConverter converter(head, /*valuesOnly=*/settings.hash != nullptr);
+
+  // The first rows with text tell where the table starts; those below the
+  // header are the first data rows.
+  struct FirstRow {
+    std::uint64_t number, position;
+    std::vector<Text> notes;
+    bool record;  // a row with text: its cells are the next of `first`
+  };
+  CellRow row;
+  std::vector<FirstRecord> first;
+  std::vector<FirstRow> firstRows;
+  while (first.size() < kStartRecords && next(row)) {
+    // A row of notes alone is no record of the table; its notes keep their place.
+    const bool text = HasText(row);
+    if (!text && row.notes.empty()) continue;
+    if (text) first.push_back({StringList(row.cells.begin(), row.cells.end()), {}});
+    firstRows.push_back({row.number, row.position, row.notes, text});
+  }
+  // The title lines and the header: Begin tells how many of the records, and
+  // the notes among them go first.
+  const std::size_t takenRecords = converter.Begin(first);
+  std::size_t taken = 0;  // of firstRows
+  for (std::size_t seen = 0; taken < firstRows.size() && seen < takenRecords; ++taken) {
+    for (const Text& note : firstRows[taken].notes) converter.AddNote(note);
+    seen += firstRows[taken].record;
+  }
+  // Row numbers count from the header, or from the sheet's first row in a list.
+  const std::int64_t base = taken > 0 ? static_cast<std::int64_t>(firstRows[taken - 1].number) : 0;
+
+  const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
+  std::size_t pending = taken;  // the next of the first rows to convert
+  std::size_t pendingRecord = takenRecords;
+  bool ended = first.size() < kStartRecords;
+  const auto nextStretch = [&](StretchWork& work) {
+    auto batch = std::make_shared<CellBatch>();
+    std::uint64_t position = 0;
+    for (; pending < firstRows.size() && batch->units() < stretchUnits; ++pending) {
+      const FirstRow& at = firstRows[pending];
+      CellRow copy{.number = at.number, .notes = at.notes, .position = at.position};
+      if (at.record) {
+        const StringList& cells = first[pendingRecord++].cells;
+        copy.cells.assign(cells.begin(), cells.end());
+      }
+      batch->Add(copy, static_cast<std::int64_t>(copy.number) - base);
+      position = copy.position;
+    }
+    while (!ended && batch->units() < stretchUnits) {
+      if (!next(row)) {
+        ended = true;
+        break;
+      }
+      if (!HasText(row)) {
+        if (row.notes.empty()) continue;
+        row.cells.clear();
+      }
+      batch->Add(row, static_cast<std::int64_t>(row.number) - base);
+      position = row.position;
+    }
+    if (batch->empty()) return false;
+    work.units = batch->units();
+    work.done = ended ? total : position;
+    work.feed = [batch](TableConverter& into, Text&) { batch->Feed(into); };
+    return true;
+  };
+  return RunStretches(converter, head, rows, log, settings, total, nextStretch);
+}
 
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
   auto asItIs = [](TextView stretch, std::size_t, Text&) { return stretch; };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "byte_sink.h"
 #include "sha256.h"
@@ -24,8 +25,9 @@ struct ConversionSettings {
   const Sha256* hash = nullptr;
   // Past this size of the file, the log warns that the service will not take it.
   std::uint64_t serviceFileLimit = 1'000'000'000;
-  // Tab: a row a line, read as the clipboard's text; ';' or ',': a row a
-  // record of a file, whose quoted fields may hold line breaks (table_rows.h).
+  // The delimiter of the table's cells: tab for the clipboard's text; a row
+  // is a record either way, whose quoted fields may hold line breaks
+  // (table_rows.h).
   char16_t delimiter = kTab;
 
   // Told on the calling thread, as each stretch is written, how far the run
@@ -66,5 +68,27 @@ using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t
 // after part of it may have been written.
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings = {});
+
+// A row of a table whose cells come cut already, as a workbook's sheet, an
+// HTML table or an address book gives them.
+struct CellRow {
+  std::uint64_t number = 0;     // 1-based row of the sheet; rows skipped before it held no cell
+  std::vector<TextView> cells;  // a line break in a cell as one LF
+  std::vector<Text> notes;      // log lines about the row, written before its own
+  std::uint64_t position = 0;   // how far the source is read, for the progress
+};
+
+// The rows of such a table, one at a time: fills `row` and returns true, or
+// returns false at the end. The views of a row may change with the next call.
+using NextCellRow = std::function<bool(CellRow& row)>;
+
+// Converts a table of such rows as ConvertTable converts a text, a stretch of
+// rows at a time on every core (the rows are read on the calling thread). A
+// row whose every cell is blank is left out without a log line; the log's
+// row numbers count the sheet's rows from the header (from the first row in
+// a list without one), rows left out included. `total` is what the rows'
+// positions count to.
+ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, ByteSink& rows, ByteSink& log,
+                                  const ConversionSettings& settings = {});
 
 }  // namespace ap

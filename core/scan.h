@@ -61,24 +61,23 @@ std::size_t FindEither(std::basic_string_view<Unit> text, std::size_t from, Unit
   return size;
 }
 
-// The position of the first `a`, `b` or `c` at or after `from`, or text.size().
-template <typename Unit>
-std::size_t FindAnyOf(std::basic_string_view<Unit> text, std::size_t from, Unit a, Unit b, Unit c) {
+// The position of the first of `units` at or after `from`, or text.size().
+template <typename Unit, typename... Units>
+std::size_t FindAnyOf(std::basic_string_view<Unit> text, std::size_t from, Units... units) {
   using L = Lanes<Unit>;
   const Unit* const data = text.data();
   const std::size_t size = text.size();
   std::size_t i = from;
   if constexpr (kWordwise) {
-    const std::uint64_t pa = L::Broadcast(a), pb = L::Broadcast(b), pc = L::Broadcast(c);
     for (; i + L::kPerWord <= size; i += L::kPerWord) {
       const std::uint64_t word = L::Load(data + i);
-      if (const std::uint64_t hits = L::Equal(word, pa) | L::Equal(word, pb) | L::Equal(word, pc)) {
+      if (const std::uint64_t hits = (L::Equal(word, L::Broadcast(static_cast<Unit>(units))) | ...)) {
         return i + L::First(hits);
       }
     }
   }
   for (; i < size; ++i) {
-    if (data[i] == a || data[i] == b || data[i] == c) return i;
+    if (((data[i] == static_cast<Unit>(units)) || ...)) return i;
   }
   return size;
 }

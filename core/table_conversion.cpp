@@ -1,7 +1,9 @@
 #include "table_conversion.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "email.h"
 #include "header_names.h"
 #include "text_format.h"
 
@@ -9,45 +11,23 @@ namespace ap {
 
 namespace {
 
-constexpr char16_t kAt = u'@';
 // How many header cells the log names when it finds no phone and no e-mail column.
 constexpr std::size_t kHeadersNamed = 20;
 
-// The source cells of one kind as one text: each trimmed, ";" and line
-// breaks read as ",", `convert` applied; `ends` marks where each ends, so
-// that each is split on its own. A source that the row does not reach adds
-// nothing.
-template <typename Convert>
-void JoinSources(const std::vector<TextView>& cells, const std::vector<std::size_t>& sources, Text& joined,
-                 std::vector<std::size_t>& ends, Convert convert) {
-  joined.clear();
-  ends.clear();
-  for (const std::size_t k : sources) {
-    if (k >= cells.size()) break;
-    const TextView cell = Trim(cells[k]);
-    const std::size_t at = joined.size();
-    joined.resize(at + cell.size());
-    std::transform(cell.begin(), cell.end(), joined.begin() + static_cast<std::ptrdiff_t>(at),
-                   [&convert](char16_t c) { return c == kSemicolon || c == kLf ? kComma : convert(c); });
-    ends.push_back(joined.size());
-  }
-}
-
-// The values of the sources joined by JoinSources, each source split on its own.
-const std::vector<TextView>& SplitSources(FieldSplitter& splitter, TextView joined, const std::vector<std::size_t>& ends) {
-  splitter.Begin(joined.size());
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    splitter.Add(joined.substr(start, end - start), kComma);
-    start = end;
-  }
-  return splitter.fields();
-}
-
-// "\"Телефон\" (позиция 1)", as the log names a header cell.
+// "\"Телефон\" (позиция 1)", as the log names a column.
 void AppendCellName(Text& out, TextView cell, std::size_t position) {
   AppendAll(out, u"\"", cell, u"\" (позиция ", position, u")");
 }
+
+// A cell's line breaks as blanks, so that every row and log line stays one line.
+Text Blanked(TextView cell) {
+  Text text(cell);
+  std::replace(text.begin(), text.end(), kLf, u' ');
+  return text;
+}
+
+// "Колонка 3": a column with no header cell of its own, counted from 1.
+Text NumberedColumn(std::size_t k) { return Concat(u"Колонка ", k + 1); }
 
 }  // namespace
 
@@ -70,30 +50,61 @@ void TableConverter::Log(const Pieces&... pieces) {
   output_.AddLogLine(logLine_);
 }
 
-void TableConverter::AddLine(TextView row) {
-  if (lineCount_ == 0) {
-    ReadHeader(row);
-  } else if (summary_.columnsFound) {
-    ConvertRow(row);
+std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
+  if (first.empty()) {
+    empty_ = true;
+    return 0;
   }
-  ++lineCount_;
+  const TableStart start = FindTableStart(first);
+  Layout layout;
+  std::size_t taken = 0;
+  switch (start.kind) {
+    case TableStart::Kind::Header:
+      // A title line's cells name no column; the header's name their own.
+      for (std::size_t r = 0; r <= start.header; ++r) {
+        for (const std::size_t k : first[r].openQuotes) {
+          LogOpenQuoteOfHead(r == start.header ? Blanked(first[r].cells[k]) : NumberedColumn(k));
+        }
+      }
+      if (start.header > 0) Log(u"Строки над заголовком пропущены: ", start.header);
+      ReadHeader(first[start.header].cells, layout);
+      taken = start.header + 1;
+      break;
+    case TableStart::Kind::List:
+      output_.AddLogLine(u"Заголовок не найден: таблица прочитана как список без заголовка");
+      ReadList(start, layout);
+      break;
+    case TableStart::Kind::None:
+      for (const std::size_t k : first[0].openQuotes) LogOpenQuoteOfHead(Blanked(first[0].cells[k]));
+      LogMissingColumns(first[0].cells);
+      return 1;
+  }
+  return taken;
 }
 
 // The row's cells, each line break in them written as one blank so that
-// every result row and log line stays one line; with `keepSources` the phone
-// and e-mail sources keep theirs, which separate their values.
-const std::vector<TextView>& TableConverter::SplitCells(TextView row, bool keepSources) {
-  const auto& cells = cellSplitter_.SplitRow(row, delimiter_);
+// every result row and log line stays one line; the phone and e-mail sources
+// keep theirs, which separate their values.
+const std::vector<TextView>& TableConverter::SplitCells(TextView record, TextView following) {
+  const auto& cells = cellSplitter_.SplitRecord(record, following, delimiter_);
   if (!cellSplitter_.lineBreaks()) return cells;
-  const auto isSource = [this](std::size_t k) {
-    return std::find(phoneSources_.begin(), phoneSources_.end(), k) != phoneSources_.end() ||
-           std::find(emailSources_.begin(), emailSources_.end(), k) != emailSources_.end();
+  WithoutLineBreaks(cells);
+  return blankedCells_;
+}
+
+TableConverter::Cells TableConverter::WithoutLineBreaks(Cells cells) {
+  const Layout& layout = *layout_;
+  const auto isSource = [&layout](std::size_t k) {
+    return std::find(layout.phoneSources.begin(), layout.phoneSources.end(), k) != layout.phoneSources.end() ||
+           std::find(layout.emailSources.begin(), layout.emailSources.end(), k) != layout.emailSources.end();
   };
+  std::size_t units = 0;
+  for (const TextView cell : cells) units += cell.size();
   blanked_.clear();
-  blanked_.reserve(row.size());  // never more than the row: the views into it stay valid
+  blanked_.reserve(units);  // never more than the cells: the views into it stay valid
   blankedCells_.clear();
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if ((keepSources && isSource(k)) || cells[k].find(kLf) == TextView::npos) {
+    if (isSource(k) || cells[k].find(kLf) == TextView::npos) {
       blankedCells_.push_back(cells[k]);
       continue;
     }
@@ -107,8 +118,9 @@ const std::vector<TextView>& TableConverter::SplitCells(TextView row, bool keepS
 // The exact names come first, kind by kind: the rightmost cell named "phone"
 // is the phone column and the only one. A kind without an exact name takes
 // every cell its list names, left to right.
-void TableConverter::ReadHeader(TextView line) {
-  const auto& cells = SplitCells(line, /*keepSources=*/false);
+void TableConverter::ReadHeader(const StringList& header, Layout& layout) {
+  for (const Text& cell : header) layout.names.push_back(Blanked(cell));
+  const StringList& cells = layout.names;
   std::int64_t exactPhone = -1, exactEmail = -1;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (IsExactHeader(cells[k], u"phone")) {
@@ -117,104 +129,191 @@ void TableConverter::ReadHeader(TextView line) {
       exactEmail = static_cast<std::int64_t>(k);
     }
   }
-  // The listed cells: the sources of a kind without an exact name, and
-  // otherwise put aside.
+  // Beside an exact name, the same name with a number ("Phone 2") is a
+  // further source of its kind; the other listed cells are put aside. A
+  // kind without an exact name takes every cell the table names.
   std::vector<std::pair<std::size_t, bool>> putAside;  // (cell, phone?)
+  std::vector<std::size_t> numberedPhones, numberedEmails;
   for (std::size_t k = 0; k < cells.size(); ++k) {
+    const auto kIndex = static_cast<std::int64_t>(k);
+    if (exactPhone >= 0 && kIndex != exactPhone && IsNumberedExactHeader(cells[k], u"phone")) {
+      numberedPhones.push_back(k);
+      continue;
+    }
+    if (exactEmail >= 0 && kIndex != exactEmail && IsNumberedExactHeader(cells[k], u"email")) {
+      numberedEmails.push_back(k);
+      continue;
+    }
     const ColumnKind kind = ListedKind(cells[k]);
     if (kind == ColumnKind::None) continue;
     const bool phone = kind == ColumnKind::Phone;
     const std::int64_t exact = phone ? exactPhone : exactEmail;
     if (exact < 0) {
-      (phone ? phoneSources_ : emailSources_).push_back(k);
-    } else if (static_cast<std::int64_t>(k) != exact) {
+      (phone ? layout.phoneSources : layout.emailSources).push_back(k);
+    } else if (kIndex != exact) {
       putAside.emplace_back(k, phone);
     }
   }
-  if (exactPhone >= 0) phoneSources_.assign(1, static_cast<std::size_t>(exactPhone));
-  if (exactEmail >= 0) emailSources_.assign(1, static_cast<std::size_t>(exactEmail));
-
-  LogSources(cells, exactPhone < 0, exactEmail < 0, putAside);
-  if (phoneSources_.empty() && emailSources_.empty()) {
-    output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
-    logLine_.assign(u"Заголовки таблицы: ");
-    for (std::size_t k = 0; k < std::min(cells.size(), kHeadersNamed); ++k) {
-      AppendAll(logLine_, k > 0 ? u", \"" : u"\"", cells[k], u"\"");
-    }
-    if (cells.size() > kHeadersNamed) logLine_ += u", …";
-    output_.AddLogLine(logLine_);
-    return;
+  if (exactPhone >= 0) {
+    layout.phoneSources.assign(1, static_cast<std::size_t>(exactPhone));
+    layout.phoneSources.insert(layout.phoneSources.end(), numberedPhones.begin(), numberedPhones.end());
   }
-  if (emailSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны");
-  if (phoneSources_.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
-  summary_.columnsFound = true;
-  LayOut(cells);
+  if (exactEmail >= 0) {
+    layout.emailSources.assign(1, static_cast<std::size_t>(exactEmail));
+    layout.emailSources.insert(layout.emailSources.end(), numberedEmails.begin(), numberedEmails.end());
+  }
 
-  // The header row: a kind found by its exact name keeps its cell as written;
-  // one found by the lists, or any in a file of values alone, is headed with
-  // the name the service reads.
-  BuildFixedTexts(cells);
-  const auto header = [&](const ValueColumn& value) {
-    const bool exact = value.column == static_cast<std::size_t>(value.phone ? exactPhone : exactEmail);
-    return exact && !valuesOnly_ ? cells[value.column] : TextView(value.phone ? u"phone" : u"email");
-  };
-  row_.assign(before_);
-  AppendQuotedField(row_, header(valueColumns_[0]));
-  row_ += between_;
-  if (valueColumns_.size() > 1) AppendQuotedField(row_, header(valueColumns_[1]));
-  row_ += after_;
-  output_.AddRow(row_);
+  LogSources(layout, exactPhone < 0 || !numberedPhones.empty(), exactEmail < 0 || !numberedEmails.empty(), putAside);
+  LayOut(layout);
+  layout_ = std::make_shared<const Layout>(layout);
+  WriteHeaderRow(exactPhone, exactEmail);
+}
+
+// A list names its columns by their place; its sources are the columns its values showed.
+void TableConverter::ReadList(const TableStart& start, Layout& layout) {
+  layout.list = true;
+  layout.phoneSources = start.phoneColumns;
+  layout.emailSources = start.emailColumns;
+  for (std::size_t k = 0; k < start.columns; ++k) layout.names.push_back(NumberedColumn(k));
+  LogSources(layout, true, true, {});
+  LayOut(layout);
+  layout_ = std::make_shared<const Layout>(layout);
+  WriteHeaderRow(-1, -1);
+}
+
+// Messages 2, 3 and 4, and the header's cells, so that the user sees what was there.
+void TableConverter::LogMissingColumns(const StringList& cells) {
+  Log(u"Найдена колонка phone: позиция ", -1);
+  Log(u"Найдена колонка email: позиция ", -1);
+  output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
+  logLine_.assign(u"Заголовки таблицы: ");
+  for (std::size_t k = 0; k < std::min(cells.size(), kHeadersNamed); ++k) {
+    AppendAll(logLine_, k > 0 ? u", \"" : u"\"", Blanked(cells[k]), u"\"");
+  }
+  if (cells.size() > kHeadersNamed) logLine_ += u", …";
+  output_.AddLogLine(logLine_);
 }
 
 // Messages 2 and 3 with the first sources, where the lists found them, and
-// the listed cells that an exact name put aside.
-void TableConverter::LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+// the listed cells that an exact name put aside; then a warning for a kind
+// the table has no column of.
+void TableConverter::LogSources(const Layout& layout, bool phonesListed, bool emailsListed,
                                 const std::vector<std::pair<std::size_t, bool>>& putAside) {
   const auto first = [](const std::vector<std::size_t>& sources) {
     return sources.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(sources[0]);
   };
-  Log(u"Найдена колонка phone: позиция ", first(phoneSources_));
-  Log(u"Найдена колонка email: позиция ", first(emailSources_));
+  Log(u"Найдена колонка phone: позиция ", first(layout.phoneSources));
+  Log(u"Найдена колонка email: позиция ", first(layout.emailSources));
   const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, bool listed) {
     if (!listed || sources.empty()) return;
     logLine_.assign(intro);
     for (std::size_t n = 0; n < sources.size(); ++n) {
       if (n > 0) logLine_ += u", ";
-      AppendCellName(logLine_, cells[sources[n]], sources[n]);
+      AppendCellName(logLine_, layout.names[sources[n]], sources[n]);
     }
     output_.AddLogLine(logLine_);
   };
-  logListed(u"Телефоны взяты из колонок: ", phoneSources_, phonesListed);
-  logListed(u"Email взяты из колонок: ", emailSources_, emailsListed);
+  logListed(u"Телефоны взяты из колонок: ", layout.phoneSources, phonesListed);
+  logListed(u"Email взяты из колонок: ", layout.emailSources, emailsListed);
   for (const auto& [k, phone] : putAside) {
     logLine_.assign(u"Колонка ");
-    AppendCellName(logLine_, cells[k], k);
+    AppendCellName(logLine_, layout.names[k], k);
     logLine_ += phone ? u" не использована: есть колонка phone" : u" не использована: есть колонка email";
     output_.AddLogLine(logLine_);
   }
+  if (layout.emailSources.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны");
+  if (layout.phoneSources.empty()) output_.AddLogLine(u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
+  summary_.columnsFound = true;
 }
 
-// Where the values go in the result, and which cells it leaves out.
-void TableConverter::LayOut(const std::vector<TextView>& cells) {
-  if (!phoneSources_.empty()) valueColumns_.push_back({phoneSources_[0], true});
-  if (!emailSources_.empty()) valueColumns_.push_back({emailSources_[0], false});
-  std::sort(valueColumns_.begin(), valueColumns_.end(), [](const ValueColumn& a, const ValueColumn& b) { return a.column < b.column; });
-  reachNeeded_ = valueColumns_.back().column + 1;
-  for (const auto* sources : {&phoneSources_, &emailSources_}) {
-    if (sources->size() > 1) leftOut_.insert(leftOut_.end(), sources->begin() + 1, sources->end());
+// Where the values go in the result, which cells it leaves out, and what a row must reach.
+void TableConverter::LayOut(Layout& layout) {
+  if (!layout.phoneSources.empty()) layout.valueColumns.push_back({layout.phoneSources[0], true});
+  if (!layout.emailSources.empty()) layout.valueColumns.push_back({layout.emailSources[0], false});
+  std::sort(layout.valueColumns.begin(), layout.valueColumns.end(),
+            [](const ValueColumn& a, const ValueColumn& b) { return a.column < b.column; });
+  for (const auto* sources : {&layout.phoneSources, &layout.emailSources}) {
+    if (sources->size() > 1) layout.leftOut.insert(layout.leftOut.end(), sources->begin() + 1, sources->end());
   }
-  std::sort(leftOut_.begin(), leftOut_.end());
-  if (valuesOnly_) cellsLeftOut_ = static_cast<std::int64_t>(cells.size() - valueColumns_.size());
+  std::sort(layout.leftOut.begin(), layout.leftOut.end());
+  layout.firstSource = std::min(layout.phoneSources.empty() ? SIZE_MAX : *std::min_element(layout.phoneSources.begin(), layout.phoneSources.end()),
+                                layout.emailSources.empty() ? SIZE_MAX : *std::min_element(layout.emailSources.begin(), layout.emailSources.end()));
+  layout.columns = std::max(layout.names.size(), layout.valueColumns.back().column + 1);
+  if (valuesOnly_) layout.cellsLeftOut = static_cast<std::int64_t>(layout.names.size() - layout.valueColumns.size());
 }
 
-void TableConverter::ConvertRow(TextView line) {
-  const std::int64_t rowNumber = lineCount_;
-  const auto& cells = SplitCells(line, /*keepSources=*/true);
-  if (cells.size() < reachNeeded_) {
-    ++summary_.skippedRows;
-    Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
-    return;
+// The header row: a kind found by its exact name keeps its cell as written;
+// one found by the lists or by its values, or any in a file of values alone,
+// is headed with the name the service reads.
+void TableConverter::WriteHeaderRow(std::int64_t exactPhone, std::int64_t exactEmail) {
+  const Layout& layout = *layout_;
+  const std::vector<TextView> cells(layout.names.begin(), layout.names.end());
+  BuildFixedTexts(cells);
+  const auto header = [&](const ValueColumn& value) {
+    const bool exact = static_cast<std::int64_t>(value.column) == (value.phone ? exactPhone : exactEmail);
+    return exact && !valuesOnly_ ? cells[value.column] : TextView(value.phone ? u"phone" : u"email");
+  };
+  row_.assign(before_);
+  AppendQuotedField(row_, header(layout.valueColumns[0]));
+  row_ += between_;
+  if (layout.valueColumns.size() > 1) AppendQuotedField(row_, header(layout.valueColumns[1]));
+  row_ += after_;
+  output_.AddRow(row_);
+}
+
+// How the log names a column: by its header cell, or by its place.
+TextView TableConverter::ColumnName(std::size_t k) {
+  if (k < layout_->names.size()) return layout_->names[k];
+  columnName_ = NumberedColumn(k);
+  return columnName_;
+}
+
+// A quote that opened a cell and never closed: the cell, and all that
+// follows it up to the end of its line, was read as text, which the user
+// should know of (numbers in a note may have become rows).
+void TableConverter::LogOpenQuoteOfHead(TextView column) {
+  Log(u"Заголовок: кавычка в колонке \"", column, u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
+}
+
+void TableConverter::AddRecord(TextView record, TextView following) {
+  if (!converting()) return;
+  const auto& cells = SplitCells(record, following);
+  for (const std::size_t k : cellSplitter_.openQuotes()) {
+    Log(u"Строка ", nextRow_, u": кавычка в колонке \"", ColumnName(k),
+        u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
   }
+  ConvertCells(cells);
+  ++nextRow_;
+}
+
+void TableConverter::AddCells(std::span<const TextView> cells, std::int64_t row, std::span<const Text> notes) {
+  if (!converting()) return;
+  nextRow_ = row;
+  for (const Text& note : notes) output_.AddLogLine(note);
+  const bool breaks = std::any_of(cells.begin(), cells.end(), [](TextView cell) { return cell.find(kLf) != TextView::npos; });
+  ConvertCells(breaks ? WithoutLineBreaks(cells) : cells);
+  ++nextRow_;
+}
+
+// A row cut short (spreadsheets leave trailing empty cells out) is read with
+// those cells empty, when it reaches a source column; one that reaches none,
+// or a fragment without a single delimiter under a header of several cells,
+// is skipped. A list has no header: its rows need only reach a source.
+void TableConverter::ConvertCells(Cells given) {
+  const Layout& layout = *layout_;
+  const std::int64_t rowNumber = nextRow_;
+  Cells row = given;
+  if (given.size() < layout.columns) {
+    if (given.size() <= layout.firstSource || (given.size() == 1 && !layout.list)) {
+      ++summary_.skippedRows;
+      Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
+      return;
+    }
+    paddedCells_.assign(given.begin(), given.end());
+    paddedCells_.resize(layout.columns);
+    row = paddedCells_;
+  }
+  const Cells cells = row;
 
   CollectPhones(cells);
   CollectEmails(cells);
@@ -225,32 +324,34 @@ void TableConverter::ConvertRow(TextView line) {
   }
   for (const PhoneDigits& phone : phoneDigits_) counting_.AddPhone(phone);
   for (const TextView email : emails_) counting_.AddEmail(email);
-  // A row with only one kind of value still yields rows, with the other field empty.
+  // A row with only one kind of value still yields rows, with the other field
+  // empty; a kind the table has no column of counts none.
+  const auto phoneCount = static_cast<std::int64_t>(layout.phoneSources.empty() ? 0 : std::max<std::size_t>(phones_.size(), 1));
+  const auto emailCount = static_cast<std::int64_t>(layout.emailSources.empty() ? 0 : std::max<std::size_t>(emails_.size(), 1));
   if (phones_.empty()) phones_.emplace_back();
   if (emails_.empty()) emails_.emplace_back();
 
   WriteRows(cells);
 
-  const auto phoneCount = static_cast<std::int64_t>(phones_.size());
-  const auto emailCount = static_cast<std::int64_t>(emails_.size());
   Log(u"Строка ", rowNumber, u": обработано - телефонов: ", phoneCount, u", email: ", emailCount,
-      u", создано строк: ", phoneCount * emailCount);
+      u", создано строк: ", static_cast<std::int64_t>(phones_.size() * emails_.size()));
   summary_.totalPhones += phoneCount;
   summary_.totalEmails += emailCount;
 }
 
 // Values are checked from the last to the first, so rejections are logged in that order.
-void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
-  JoinSources(cells, phoneSources_, phoneCells_, cellEnds_, [](char16_t c) { return c; });
-  const auto& values = SplitSources(phoneSplitter_, phoneCells_, cellEnds_);
-
+void TableConverter::CollectPhones(Cells cells) {
+  const auto& values = phoneValues_.Split(cells, layout_->phoneSources, ColumnKind::Phone);
   phoneDigits_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
     PhoneDigits digits;
     if (NormalizePhoneInto(*value, digits)) {
       phoneDigits_.push_back(digits);
+    } else if (IsScientificNumber(*value)) {
+      Log(u"Строка ", nextRow_, u": телефон \"", *value,
+          u"\" записан в экспоненциальной форме - цифры потеряны в таблице, задайте колонке текстовый формат");
     } else {
-      Log(u"Строка ", lineCount_, u": невалидный телефон \"", *value, u"\" - удален");
+      Log(u"Строка ", nextRow_, u": невалидный телефон \"", *value, u"\" - удален");
     }
   }
   std::reverse(phoneDigits_.begin(), phoneDigits_.end());
@@ -258,18 +359,14 @@ void TableConverter::CollectPhones(const std::vector<TextView>& cells) {
   for (const auto& digits : phoneDigits_) phones_.emplace_back(digits.data(), digits.size());
 }
 
-void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
-  // Lower-casing touches neither quotes nor separators, so the whole cell can be
-  // lower-cased before it is split into values.
-  JoinSources(cells, emailSources_, emailCells_, cellEnds_, LowerLatin);
-  const auto& values = SplitSources(emailSplitter_, emailCells_, cellEnds_);
-
+void TableConverter::CollectEmails(Cells cells) {
+  const auto& values = emailValues_.Split(cells, layout_->emailSources, ColumnKind::Email);
   emails_.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
-    const TextView email = Trim(*value);
+    const TextView email = AddressOf(*value);
     if (email.empty()) continue;
-    if (email.find(kAt) == TextView::npos) {
-      Log(u"Строка ", lineCount_, u": невалидный email \"", email, u"\" - удален");
+    if (!IsValidEmail(email)) {
+      Log(u"Строка ", nextRow_, u": невалидный email \"", email, u"\" - удален");
       continue;
     }
     emails_.push_back(email);
@@ -279,12 +376,13 @@ void TableConverter::CollectEmails(const std::vector<TextView>& cells) {
 
 // Appends the cells [from, to) that the result keeps, quoted, each after or
 // before a comma.
-void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to,
+void TableConverter::QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to,
                                 bool commaFirst) {
   if (valuesOnly_) return;
-  auto leftOut = std::lower_bound(leftOut_.begin(), leftOut_.end(), from);
+  const std::vector<std::size_t>& leftOuts = layout_->leftOut;
+  auto leftOut = std::lower_bound(leftOuts.begin(), leftOuts.end(), from);
   for (std::size_t k = from; k < to; ++k) {
-    if (leftOut != leftOut_.end() && *leftOut == k) {
+    if (leftOut != leftOuts.end() && *leftOut == k) {
       ++leftOut;
       continue;
     }
@@ -296,12 +394,13 @@ void TableConverter::QuoteCells(Text& out, const std::vector<TextView>& cells, s
 
 // The quoted text around the values, for the header row and each data row:
 // before the first value column, between the two, after the last.
-void TableConverter::BuildFixedTexts(const std::vector<TextView>& cells) {
-  const std::size_t first = valueColumns_.front().column, last = valueColumns_.back().column;
+void TableConverter::BuildFixedTexts(Cells cells) {
+  const std::vector<ValueColumn>& valueColumns = layout_->valueColumns;
+  const std::size_t first = valueColumns.front().column, last = valueColumns.back().column;
   before_.clear();
   QuoteCells(before_, cells, 0, first, false);
   between_.clear();
-  if (valueColumns_.size() > 1) {
+  if (valueColumns.size() > 1) {
     between_ += kComma;
     QuoteCells(between_, cells, first + 1, last, false);
   }
@@ -311,23 +410,23 @@ void TableConverter::BuildFixedTexts(const std::vector<TextView>& cells) {
 
 // Each result row differs from its siblings only in the phone and e-mail fields,
 // so the quoted text around them is built once per source row.
-void TableConverter::WriteRows(const std::vector<TextView>& cells) {
+void TableConverter::WriteRows(Cells cells) {
   BuildFixedTexts(cells);
   output_.AddRows(RowBlock{.before = before_,
                            .between = between_,
                            .after = after_,
                            .phones = phones_,
                            .emails = emails_,
-                           .phoneFirst = valueColumns_.front().phone,
-                           .phoneColumn = !phoneSources_.empty(),
-                           .emailColumn = !emailSources_.empty()});
+                           .phoneFirst = layout_->valueColumns.front().phone,
+                           .phoneColumn = !layout_->phoneSources.empty(),
+                           .emailColumn = !layout_->emailSources.empty()});
   summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
 }
 
 // Every line that closes the log, in one place: what went wrong with the
 // input as a whole, or the totals and the warnings about the file.
 ConversionSummary TableConverter::Finish(const ResultFacts& result) {
-  if (lineCount_ == 0) {
+  if (empty_) {
     output_.AddLogLine(u"ОШИБКА: Входные данные пусты");
     return summary_;
   }
@@ -346,8 +445,8 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
   if (result.hashed) {
     output_.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
                        u"и выберите SHA-256");
-    if (cellsLeftOut_ > 0) {
-      Log(u"Остальные колонки в файл не записаны (", cellsLeftOut_,
+    if (layout_->cellsLeftOut > 0) {
+      Log(u"Остальные колонки в файл не записаны (", layout_->cellsLeftOut,
           u"): в файле с хешами нет данных в открытом виде");
     }
   }
@@ -357,20 +456,16 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
   return summary_;
 }
 
-TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const {
+TableConverter TableConverter::ContinueAt(ConversionOutput& output, std::int64_t rowsBefore) const {
   TableConverter part(output, distinct_, valuesOnly_, delimiter_);
-  part.lineCount_ = linesBefore;
+  part.nextRow_ = rowsBefore + 1;
   part.summary_.columnsFound = summary_.columnsFound;
-  part.phoneSources_ = phoneSources_;
-  part.emailSources_ = emailSources_;
-  part.valueColumns_ = valueColumns_;
-  part.leftOut_ = leftOut_;
-  part.reachNeeded_ = reachNeeded_;
+  part.layout_ = layout_;
   return part;
 }
 
 void TableConverter::Absorb(const TableConverter& part) {
-  lineCount_ = std::max(lineCount_, part.lineCount_);
+  nextRow_ = std::max(nextRow_, part.nextRow_);
   summary_.resultRows += part.summary_.resultRows;
   summary_.skippedRows += part.summary_.skippedRows;
   summary_.totalPhones += part.summary_.totalPhones;

@@ -1,5 +1,5 @@
-// Turns a tab-separated table with "phone" and "email" columns into result rows:
-// one row for each combination of a source row's valid phones and addresses.
+// Turns a table with phone and e-mail columns into result rows: one row for
+// each combination of a source row's valid phones and addresses.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "cell_values.h"
 #include "distinct_values.h"
 #include "phone.h"
+#include "table_start.h"
 #include "text.h"
 #include "text_split.h"
 
@@ -71,35 +73,48 @@ struct ConversionSummary {
 };
 
 // Converts a table row by row, so that a caller can stream a large input
-// through it. The first row is the header: it names the phone and the
+// through it. Where the table starts is told from its first records
+// (table_start.h): title lines above the header are left out, and a table
+// without a header is read as a list. The header names the phone and the
 // e-mail columns exactly ("phone", "email") or by the lists of
-// header_names.h, one or several of each kind. A row is a line of
-// tab-separated text, or a record of a `;` or `,` file (table_rows.h), whose
-// cells may hold line breaks: in a phone or e-mail cell they separate values
-// as "," does, in any other cell each is written as one blank.
+// header_names.h, one or several of each kind. A row is a record
+// (table_rows.h), whose cells may hold line breaks: in a phone or e-mail
+// cell they separate values as "," does, in any other cell each is written
+// as one blank.
 class TableConverter {
  public:
   // With `valuesOnly` the result holds the phone and e-mail columns alone (a
   // hashed file carries nothing in the clear).
   explicit TableConverter(ConversionOutput& output, bool valuesOnly = false, char16_t delimiter = kTab)
-      : output_(output),
-        distinct_(std::make_shared<DistinctValues>()),
-        counting_(*distinct_),
-        valuesOnly_(valuesOnly),
-        delimiter_(delimiter) {}
+      : TableConverter(output, std::make_shared<DistinctValues>(), valuesOnly, delimiter) {}
 
-  void AddLine(TextView row);
-  // Ends a converter made by ContinueAt, after its last line: its values join the count.
+  // Tells where the table starts from its first records (ReadFirstRecords),
+  // writes the header row and the log's lines on the columns, and returns
+  // how many of those records are no data rows: the title lines and the
+  // header (a list has none). Call once, before the data rows.
+  std::size_t Begin(std::span<const FirstRecord> first);
+  // Whether data rows are converted: the start named or showed a phone or an e-mail column.
+  bool converting() const { return summary_.columnsFound; }
+  // A data row: a record as RowReader cuts it, and the text from its start
+  // on (RowReader::FromRow), against which its quotes are read.
+  void AddRecord(TextView record, TextView following);
+  // A data row whose cells come cut already (a line break in a cell as one
+  // LF), as a workbook's sheet gives them, numbered `row`; `notes` are log
+  // lines about it, written before its own.
+  void AddCells(std::span<const TextView> cells, std::int64_t row, std::span<const Text> notes = {});
+  // A log line about the table, written where the rows have come to.
+  void AddNote(TextView line) { output_.AddLogLine(line); }
+  // Ends a converter made by ContinueAt, after its last row: its values join the count.
   void EndStretch() { counting_.Flush(); }
-  // Writes the closing lines of the log; call once, after the last line.
+  // Writes the closing lines of the log; call once, after the last row.
   ConversionSummary Finish(const ResultFacts& result);
 
   // A converter for a later stretch of the same table, so that stretches can be
-  // converted side by side: it knows the columns from this converter's header,
-  // numbers its rows on from `linesBefore` (header included) and counts the
-  // distinct values together with this converter.
-  TableConverter ContinueAt(ConversionOutput& output, std::int64_t linesBefore) const;
-  // Takes in the counts of a converter made by ContinueAt, after its last line.
+  // converted side by side: it knows the columns from this converter's start,
+  // numbers its rows on from `rowsBefore` data rows and counts the distinct
+  // values together with this converter.
+  TableConverter ContinueAt(ConversionOutput& output, std::int64_t rowsBefore) const;
+  // Takes in the counts of a converter made by ContinueAt, after its last row.
   void Absorb(const TableConverter& part);
 
  private:
@@ -107,6 +122,17 @@ class TableConverter {
   struct ValueColumn {
     std::size_t column;
     bool phone;
+  };
+  // What the start of the table told; shared by the converters of its stretches.
+  struct Layout {
+    std::vector<std::size_t> phoneSources, emailSources;  // in column order
+    std::vector<ValueColumn> valueColumns;  // one or two, in column order
+    std::vector<std::size_t> leftOut;       // the other sources, in column order: no cell of the result
+    std::size_t firstSource = 0;            // a row must reach it to be read
+    std::size_t columns = 0;                // the header's cells: a shorter row is filled up with empty ones
+    StringList names;                       // the header's cells, or a list's "Колонка K"
+    bool list = false;                      // no header: the first records showed the sources
+    std::int64_t cellsLeftOut = 0;          // header cells a file of values alone does not carry
   };
 
   TableConverter(ConversionOutput& output, std::shared_ptr<DistinctValues> distinct, bool valuesOnly,
@@ -116,17 +142,24 @@ class TableConverter {
         counting_(*distinct_),
         valuesOnly_(valuesOnly),
         delimiter_(delimiter) {}
-  const std::vector<TextView>& SplitCells(TextView row, bool keepSources);
-  void ReadHeader(TextView line);
-  void LogSources(const std::vector<TextView>& cells, bool phonesListed, bool emailsListed,
+  using Cells = std::span<const TextView>;
+  const std::vector<TextView>& SplitCells(TextView record, TextView following);
+  Cells WithoutLineBreaks(Cells cells);
+  void LogOpenQuoteOfHead(TextView column);
+  void ReadHeader(const StringList& cells, Layout& layout);
+  void ReadList(const TableStart& start, Layout& layout);
+  void LogMissingColumns(const StringList& cells);
+  void LogSources(const Layout& layout, bool phonesListed, bool emailsListed,
                   const std::vector<std::pair<std::size_t, bool>>& putAside);
-  void LayOut(const std::vector<TextView>& cells);
-  void ConvertRow(TextView line);
-  void CollectPhones(const std::vector<TextView>& cells);
-  void CollectEmails(const std::vector<TextView>& cells);
-  void BuildFixedTexts(const std::vector<TextView>& cells);
-  void WriteRows(const std::vector<TextView>& cells);
-  void QuoteCells(Text& out, const std::vector<TextView>& cells, std::size_t from, std::size_t to, bool commaFirst);
+  void LayOut(Layout& layout);
+  void WriteHeaderRow(std::int64_t exactPhone, std::int64_t exactEmail);
+  TextView ColumnName(std::size_t k);
+  void ConvertCells(Cells cells);
+  void CollectPhones(Cells cells);
+  void CollectEmails(Cells cells);
+  void BuildFixedTexts(Cells cells);
+  void WriteRows(Cells cells);
+  void QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to, bool commaFirst);
   template <typename... Pieces>
   void Log(const Pieces&... pieces);
 
@@ -135,21 +168,16 @@ class TableConverter {
   DistinctValues::Batch counting_;            // this converter's values on their way there
   bool valuesOnly_ = false;
   char16_t delimiter_ = kTab;
-  std::int64_t lineCount_ = 0;
+  bool empty_ = false;        // the table has no record at all
+  std::int64_t nextRow_ = 1;  // the number of the next data row
   ConversionSummary summary_;
-
-  // Read from the header line.
-  std::vector<std::size_t> phoneSources_, emailSources_;  // in column order
-  std::vector<ValueColumn> valueColumns_;  // one or two, in column order
-  std::vector<std::size_t> leftOut_;       // the other sources, in column order: no cell of the result
-  std::size_t reachNeeded_ = 0;            // the cells a row needs: past every value column
-  std::int64_t cellsLeftOut_ = 0;          // header cells a file of values alone does not carry
+  std::shared_ptr<const Layout> layout_;
 
   // Per-row working storage, kept between rows only to reuse its memory.
-  FieldSplitter cellSplitter_, phoneSplitter_, emailSplitter_;
-  Text phoneCells_, emailCells_, blanked_;
-  std::vector<TextView> blankedCells_;
-  std::vector<std::size_t> cellEnds_;
+  FieldSplitter cellSplitter_;
+  CellValues phoneValues_, emailValues_;
+  Text blanked_, columnName_;
+  std::vector<TextView> blankedCells_, paddedCells_;
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;
   Text before_, between_, after_, row_, logLine_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "header_names.h"
+#include "table_start.h"
 #include "text_format.h"
 #include "text_split.h"
 #include "utf8.h"
@@ -16,71 +16,48 @@ namespace {
 // archives) and OLE compound files (.xls).
 constexpr std::array<std::string_view, 4> kSpreadsheetSignatures = {
     "PK\x03\x04", "PK\x05\x06", "PK\x07\x08", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
-// How many bytes tell UTF-16 without a mark.
+// How many bytes tell UTF-16 without a mark, and how many NULs it takes.
 constexpr std::size_t kNulProbe = 1000;
+constexpr std::size_t kNulsNeeded = 8;
+// How much of a file's start its delimiter is told by.
+constexpr std::size_t kProbeBytes = std::size_t{1} << 20;
 constexpr std::array<char16_t, 3> kDelimiters = {kTab, kSemicolon, kComma};
 
-// The code units of a file after its mark: its bytes, or pairs of bytes in
-// UTF-16. Only ASCII is asked about, which a byte encoding keeps as it is.
-class Units {
- public:
-  Units(std::string_view body, Encoding encoding)
-      : body_(body), width_(IsByteEncoding(encoding) ? 1 : 2), high_(encoding == Encoding::Utf16Be ? 0 : 1) {}
-  std::size_t size() const { return body_.size() / width_; }
-  std::size_t width() const { return width_; }
-  char16_t operator[](std::size_t i) const {
-    const auto byte = [this](std::size_t at) { return static_cast<unsigned char>(body_[at]); };
-    if (width_ == 1) return byte(i);
-    return static_cast<char16_t>(byte(2 * i + high_) << 8 | byte(2 * i + 1 - high_));
+// The code units of a file after its mark, read without being checked: its
+// bytes, or pairs of bytes in UTF-16. Only ASCII is asked about (line breaks,
+// the first characters), which every encoding here keeps as it is.
+Text RawUnits(std::string_view body, Encoding encoding) {
+  if (IsByteEncoding(encoding)) return Text(body.begin(), body.end());
+  const int high = encoding == Encoding::Utf16Be ? 0 : 1;
+  Text units(body.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(body[2 * i + high]) << 8 |
+                                     static_cast<unsigned char>(body[2 * i + 1 - high]));
   }
-  // Where the unit at `i` or the first CR or LF after it stands, or size().
-  std::size_t FindLineBreak(std::size_t i) const {
-    while (i < size() && (*this)[i] != kCr && (*this)[i] != kLf) ++i;
-    return i;
-  }
-  // Past the line break at `i`: CR LF, CR or LF.
-  std::size_t SkipLineBreak(std::size_t i) const {
-    if (i < size() && (*this)[i] == kCr) ++i;
-    if (i < size() && (*this)[i] == kLf) ++i;
-    return i;
-  }
-
- private:
-  std::string_view body_;
-  std::size_t width_;
-  int high_;  // which byte of a pair is the high one
-};
+  return units;
+}
 
 // UTF-16 without a mark: the NULs of the first bytes, which the high bytes of
 // ASCII characters make, all stand at one side of the pairs (odd positions:
-// little-endian). Letters of other scripts (Cyrillic is 0x04xx) leave gaps,
-// so a quarter of that side is enough; text in a byte encoding has no NUL.
+// little-endian) and none at the other. Letters of other scripts (Cyrillic
+// is 0x04xx) leave gaps, so a few are enough; text in a byte encoding has no NUL.
 std::optional<Encoding> Utf16ByNuls(std::string_view bytes) {
   const std::size_t probe = std::min(bytes.size(), kNulProbe);
   std::size_t nuls[2] = {0, 0};  // at even, at odd positions
   for (std::size_t i = 0; i < probe; ++i) nuls[i % 2] += bytes[i] == 0;
-  const std::size_t pairs = probe / 2;
-  if (pairs == 0) return std::nullopt;
-  if (nuls[0] == 0 && nuls[1] * 4 >= pairs) return Encoding::Utf16Le;
-  if (nuls[1] == 0 && nuls[0] * 4 >= pairs) return Encoding::Utf16Be;
+  if (nuls[0] == 0 && nuls[1] >= kNulsNeeded) return Encoding::Utf16Le;
+  if (nuls[1] == 0 && nuls[0] >= kNulsNeeded) return Encoding::Utf16Be;
   return std::nullopt;
 }
 
 // HTML or XML, as some programs save a table they name .xls.
-bool IsMarkup(const Units& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t c = units[i];
+bool IsMarkup(std::string_view body, Encoding encoding) {
+  const Text start = RawUnits(body.substr(0, kNulProbe), encoding);
+  for (const char16_t c : start) {
     if (c == u' ' || c == kTab || c == kCr || c == kLf || c == 0xFEFF) continue;
     return c == u'<';
   }
   return false;
-}
-
-// The line of the unit at `at`, counted from 1: CR LF, CR and LF each end one.
-std::uint64_t LineAt(const Units& units, std::size_t at) {
-  std::uint64_t line = 1;
-  for (std::size_t i = units.FindLineBreak(0); i < at; i = units.FindLineBreak(units.SkipLineBreak(i))) ++line;
-  return line;
 }
 
 // Checks that the body decodes, naming the line of the bad byte where it does not.
@@ -89,8 +66,8 @@ void CheckText(std::string_view bytes, const TableFormat& format) {
   try {
     CheckDecodable(body, format.encoding, format.markSize);
   } catch (const DecodeError& error) {
-    const Units units(body, format.encoding);
-    throw TableFileError(error, LineAt(units, (error.offset() - format.markSize) / units.width()));
+    const Text units = RawUnits(body.substr(0, error.offset() - format.markSize), format.encoding);
+    throw TableFileError(error, LineOfUnit(TextView(units), units.size()));
   }
 }
 
@@ -103,22 +80,63 @@ Encoding Utf8OrCp1251(std::string_view bytes) {
   } catch (const DecodeError& error) {
     const Utf8Census census = CountUtf8(bytes);
     if (census.valid * 10 < (census.valid + census.invalid) * 9) return Encoding::Cp1251;
-    throw TableFileError(error, LineAt(Units(bytes, Encoding::Utf8), error.offset()));
+    throw TableFileError(error, LineOfUnit(bytes, error.offset()));
   }
 }
 
-// The delimiter under which the header holds a phone and an e-mail column,
-// or failing that the one that cuts it into the most cells.
-char16_t DelimiterOfHeader(TextView header) {
-  FieldSplitter splitter;
-  char16_t best = kTab;
-  std::pair<bool, std::size_t> bestScore{false, 0};
-  for (const char16_t delimiter : kDelimiters) {
-    const auto& cells = splitter.SplitRow(header, delimiter);
-    const auto holds = [&cells](ColumnKind kind) {
-      return std::any_of(cells.begin(), cells.end(), [kind](TextView cell) { return HeaderKind(cell) == kind; });
+// The text of the file's start, up to a line break, or a character's end
+// where its first megabyte holds none: enough to tell its delimiter by. The
+// body decodes (CheckText), so such a piece does too.
+Text StartOfText(std::string_view body, Encoding encoding) {
+  const std::size_t width = IsByteEncoding(encoding) ? 1 : 2;
+  std::size_t size = body.size() / width * width;
+  if (size > kProbeBytes) {
+    const Text units = RawUnits(body.substr(0, kProbeBytes), encoding);
+    const std::size_t lastBreak = units.find_last_of(u"\r\n");
+    size = lastBreak != Text::npos ? (lastBreak + 1) * width : kProbeBytes;
+    // Not inside a UTF-8 sequence, nor between the halves of a surrogate pair.
+    const auto continues = [&](std::size_t at) {
+      if (encoding == Encoding::Utf8) return (static_cast<unsigned char>(body[at]) & 0xC0) == 0x80;
+      if (IsByteEncoding(encoding)) return false;
+      const char16_t unit = RawUnits(body.substr(at, 2), encoding)[0];
+      return unit >= 0xDC00 && unit <= 0xDFFF;
     };
-    const std::pair<bool, std::size_t> score{holds(ColumnKind::Phone) && holds(ColumnKind::Email), cells.size()};
+    while (size > 0 && continues(size)) size -= width;
+  }
+  Text text;
+  DecodeBytes(body.substr(0, size), encoding, 0, text);
+  return text;
+}
+
+// The delimiter under which a header is found, and the rows below it have
+// its number of cells most often, then the one that gives it the most cells.
+// Failing a header: one under which the first records make a list whose
+// column holds values in most of them (a comma inside one cell of a table of
+// tabs makes no list of it), then the one that gives the first record the
+// most cells. The first of tab, ';' and ',' on a tie.
+char16_t DelimiterOfTable(TextView text) {
+  struct Score {
+    bool header = false;
+    std::size_t fitting = 0;  // of the records after the header, up to kStartRecords
+    bool list = false;
+    std::size_t cells = 0;
+    auto operator<=>(const Score&) const = default;
+  };
+  char16_t best = kDelimiters.front();
+  Score bestScore;
+  for (const char16_t delimiter : kDelimiters) {
+    const std::vector<FirstRecord> records = ReadFirstRecords(text, delimiter, 2 * kStartRecords);
+    const TableStart start = FindTableStart(records);
+    const std::size_t top = start.kind == TableStart::Kind::Header ? start.header : 0;
+    Score score;
+    if (top < records.size()) score.cells = records[top].cells.size();
+    if (start.kind == TableStart::Kind::Header) {
+      score.header = true;
+      const std::size_t last = std::min(records.size(), top + 1 + kStartRecords);
+      for (std::size_t r = top + 1; r < last; ++r) score.fitting += records[r].cells.size() == score.cells;
+    } else if (start.kind == TableStart::Kind::List) {
+      score.list = 2 * start.valueRecords > std::min(records.size(), kStartRecords);
+    }
     if (delimiter == kDelimiters.front() || score > bestScore) {
       best = delimiter;
       bestScore = score;
@@ -160,24 +178,24 @@ TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> en
   std::optional<Encoding> known = marked.markSize > 0 || encoding ? marked.encoding : Utf16ByNuls(bytes);
   const std::string_view body = bytes.substr(format.markSize);
   // Undecided, the file is read in bytes: UTF-8 and Windows-1251 agree on ASCII.
-  if (IsMarkup(Units(body, known.value_or(Encoding::Utf8)))) throw TableFileError::Spreadsheet();
+  if (IsMarkup(body, known.value_or(Encoding::Utf8))) throw TableFileError::Spreadsheet();
   format.encoding = known ? *known : Utf8OrCp1251(body);
   if (known) CheckText(bytes, format);
 
-  // The first line, up to its line break: a "sep=" line or the header.
-  const Units units(body, format.encoding);
-  const std::size_t lineEnd = units.FindLineBreak(0);
-  Text line;
-  DecodeBytes(body.substr(0, lineEnd * units.width()), format.encoding, format.markSize, line);
+  // The first line: a "sep=" line, or the start of the table.
+  const Text start = StartOfText(body, format.encoding);
+  const TextView text = BeforeFirstNul(start);
+  const std::size_t width = IsByteEncoding(format.encoding) ? 1 : 2;
+  const std::size_t lineEnd = FindLineBreak(text, 0);
   format.tableStart = format.markSize;
-  const TextView text = BeforeFirstNul(line);
-  if (text.size() == 5 && text.starts_with(u"sep=") && std::find(kDelimiters.begin(), kDelimiters.end(), text[4]) != kDelimiters.end()) {
+  if (lineEnd == 5 && text.starts_with(u"sep=") && std::find(kDelimiters.begin(), kDelimiters.end(), text[4]) != kDelimiters.end()) {
     format.delimiter = delimiter.value_or(text[4]);
     // A NUL ends the text: when one follows the "sep=" line, nothing is left of the table.
-    format.tableStart = text.size() < line.size() ? bytes.size() : format.tableStart + units.SkipLineBreak(lineEnd) * units.width();
+    const std::size_t past = SkipLineBreak(text, lineEnd);
+    format.tableStart = past == text.size() && text.size() < start.size() ? bytes.size() : format.tableStart + past * width;
     return format;
   }
-  format.delimiter = delimiter ? *delimiter : DelimiterOfHeader(text);
+  format.delimiter = delimiter ? *delimiter : DelimiterOfTable(text);
   return format;
 }
 

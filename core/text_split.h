@@ -22,29 +22,31 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
-// Cuts text into fields at a delimiter. A field that begins with a double
-// quote is a quoted field (enclosing quotes dropped, doubled quotes made one)
-// only when its closing quote is followed by the delimiter or the end of the
-// text; otherwise it is an ordinary field up to the next delimiter, its quotes
-// kept as content, so a stray quote never moves the cells after it.
+// Cuts text into fields at a delimiter, by the rule of quoted fields of
+// table_rows.h: a field that begins with a double quote is a quoted field
+// (enclosing quotes dropped, doubled quotes made one) only when its closing
+// quote is followed by the delimiter, a line break or the end; otherwise it
+// is an ordinary field up to the next delimiter, its quotes kept as content,
+// so a stray quote never moves the cells after it.
 // The views point into the text or into this splitter's own buffer, and stay
 // valid until the next call of Split, SplitRecord or Begin.
 class FieldSplitter {
  public:
+  // The fields of a line or of a list of values; a NUL ends the text.
   const std::vector<TextView>& Split(TextView text, char16_t delimiter) {
     Begin(text.size());
     return Add(text, delimiter);
   }
-  // A record of a `;` or `,` file, as RowReader cuts it (table_rows.h): the
-  // same, but a quoted field may hold line breaks, as its closing quote is
-  // found by the file's rule, and each of them (CR LF, CR or LF) becomes one LF.
-  const std::vector<TextView>& SplitRecord(TextView record, char16_t delimiter);
-  // The cells of a row of a table: a line cut at tabs, or a record.
-  const std::vector<TextView>& SplitRow(TextView row, char16_t delimiter) {
-    return delimiter == kTab ? Split(row, kTab) : SplitRecord(row, delimiter);
-  }
+  // The cells of a record as RowReader cuts it (table_rows.h), whose quoted
+  // fields may hold line breaks, each of them (CR LF, CR or LF) made one LF.
+  // `following` starts with the record and goes on with the text after it,
+  // against which an opening quote that does not close is told left open.
+  const std::vector<TextView>& SplitRecord(TextView record, TextView following, char16_t delimiter);
   // Whether a field of the last record holds a line break.
   bool lineBreaks() const { return lineBreaks_; }
+  // The fields of the last record whose opening quote was left open past a
+  // line break (QuotedField::leftOpen), read as ordinary text.
+  const std::vector<std::size_t>& openQuotes() const { return openQuotes_; }
 
   // The fields of several texts, one after the other: Begin with at least
   // their length in all, then Add each text, which must stay where it is
@@ -54,10 +56,11 @@ class FieldSplitter {
   const std::vector<TextView>& fields() const { return fields_; }
 
  private:
-  bool ReadQuotedField(TextView& text, std::size_t& pos, char16_t delimiter, TextView& field);
+  void AddFields(TextView following, std::size_t size, char16_t delimiter);
   TextView Unquoted(TextView content, bool pairs, bool breaks);
 
   std::vector<TextView> fields_;
+  std::vector<std::size_t> openQuotes_;
   bool lineBreaks_ = false;
   std::vector<char16_t> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
 };
@@ -84,6 +87,14 @@ std::size_t SkipLineBreak(std::basic_string_view<Unit> text, std::size_t end) {
 template <typename Unit>
 std::size_t EndOfLine(std::basic_string_view<Unit> text, std::size_t pos) {
   return SkipLineBreak(text, FindLineBreak(text, pos));
+}
+
+// The line of the unit at `at`, counted from 1 (`at` may be the text's size).
+template <typename Unit>
+std::uint64_t LineOfUnit(std::basic_string_view<Unit> text, std::size_t at) {
+  std::uint64_t line = 1;
+  for (std::size_t i = FindLineBreak(text, 0); i < at; i = FindLineBreak(text, SkipLineBreak(text, i))) ++line;
+  return line;
 }
 
 // How many lines a LineReader finds in the text (what follows a NUL does not count).

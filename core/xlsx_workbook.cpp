@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_values.h"
+#include "sheet_values.h"
 #include "damaged_file.h"
 #include "package_parts.h"
 #include "row_builder.h"

@@ -40,8 +40,8 @@ const Text kTable = u"ИНН\tPhone\tEmail\r\n"
                     u"7700000001\t+7 (900) 000-00-01, 8 900 000-00-02\tОфис@Example.RU\r\n"
                     u"7700000002\t12-34\t\r\n";
 const std::string kResult = kBom + ToUtf8(u"\"ИНН\",\"Phone\",\"Email\"\r\n"
-                                          u"\"7700000001\",\"79000000001\",\"Офис@example.ru\"\r\n"
-                                          u"\"7700000001\",\"79000000002\",\"Офис@example.ru\"\r\n");
+                                          u"\"7700000001\",\"79000000001\",\"офис@example.ru\"\r\n"
+                                          u"\"7700000001\",\"79000000002\",\"офис@example.ru\"\r\n");
 const std::string kLog = ToUtf8(u"Найдена колонка phone: позиция 1\n"
                                 u"Найдена колонка email: позиция 2\n"
                                 u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2\n"

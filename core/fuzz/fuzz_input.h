@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/text.h"
@@ -17,9 +18,12 @@ inline Text TextFromBytes(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
-// A property that failed: libFuzzer keeps the input that shows it.
-inline void Require(bool holds) {
-  if (!holds) std::abort();
+// A property that failed: libFuzzer keeps the input that shows it, and the
+// line of the property says which.
+inline void Require(bool holds, int line = __builtin_LINE()) {
+  if (holds) return;
+  std::fprintf(stderr, "property at line %d does not hold\n", line);
+  std::abort();
 }
 
 }  // namespace ap::fuzz

@@ -1,7 +1,8 @@
 // The file reader on any bytes: it tells their format or refuses them, and
 // converts what it reads without a fault, to the same bytes at any stretch
-// size. And any cells written as a ";" or "," file by its rules, quoted
+// size. And any cells written as a ";", "," or tab file by its rules, quoted
 // where they must be, read back as the same cells.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,14 +37,16 @@ void ReadsAnyBytes(std::string_view bytes) {
 }
 
 // Cells from the units of the text: 1 ends a cell, 2 a row; CR and LF are
-// line breaks; no NUL, no lone surrogates (UTF-8 has no form for them), and
-// no more line breaks in a cell than a quoted field may hold.
-std::vector<StringList> CellsOf(TextView text) {
+// line breaks; no NUL, no lone surrogates (UTF-8 has no form for them), no
+// more line breaks in a cell than a quoted field may hold, and in a tab file
+// no tab in a cell that holds a line break.
+std::vector<StringList> CellsOf(TextView text, char16_t delimiter) {
   std::vector<StringList> rows;
   Text cell;
   StringList row;
   std::size_t breaks = 0;
   const auto endCell = [&] {
+    if (delimiter == kTab && cell.find_first_of(u"\r\n") != Text::npos) std::replace(cell.begin(), cell.end(), kTab, u'x');
     row.push_back(cell);
     cell.clear();
     breaks = 0;
@@ -78,11 +81,11 @@ Text ReadBack(TextView cell) {
 
 void CellsComeBack(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  const char16_t delimiter = data[0] % 2 == 0 ? u';' : u',';
+  const char16_t delimiter = data[0] % 3 == 0 ? u';' : data[0] % 3 == 1 ? u',' : kTab;
   const TextView lineBreaks[] = {u"\r\n", u"\n", u"\r"};
   const TextView lineBreak = lineBreaks[data[1] % 3];
   const bool quoteAll = data[1] & 4;
-  const std::vector<StringList> rows = CellsOf(fuzz::TextFromBytes(data + 2, size - 2));
+  const std::vector<StringList> rows = CellsOf(fuzz::TextFromBytes(data + 2, size - 2), delimiter);
 
   Text file = Concat(u"sep=", TextView(&delimiter, 1), lineBreak);
   for (const StringList& row : rows) {

@@ -1,8 +1,9 @@
 // The table conversion on any text: every result row is well-formed CSV with
-// as many fields as its source line has cells (but the source columns joined
-// into another), phone and e-mail fields are in their one form, and the
-// totals agree with what was produced.
+// as many fields as its source record has cells, or the header's when it was
+// cut short (but the source columns joined into another), phone and e-mail
+// fields are in their one form, and the totals agree with what was produced.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,37 +76,54 @@ std::int64_t CountStartingWith(const StringList& log, const Text& prefix, const 
   return std::count_if(log.begin(), log.end(), [&](const Text& l) { return l.starts_with(prefix) && l.ends_with(suffix); });
 }
 
+// The number in the first log line that starts with `prefix`, or -1.
+std::int64_t NumberAfter(const StringList& log, const Text& prefix) {
+  for (const Text& line : log) {
+    if (line.starts_with(prefix)) return std::stoll(ToUtf8(line.substr(prefix.size())));
+  }
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Most inputs get a header that names columns: both kinds exactly, several
-  // of each by the lists, or phones alone.
+  // of each by the lists, or phones alone; some a title line above it.
   const TextView headers[] = {u"", u"a\tphone\tb\temail\r\n", u"Телефон\tx\tМобильный\tE-mail\tЭл. почта\r\n",
-                              u"имя\tТел.\r\n"};
+                              u"имя\tТел.\r\n", u"Выгрузка от 01.12.2026\t\t\r\n\r\nid\tEmail\tphone\r\n"};
   Text text = fuzz::TextFromBytes(data + (size > 0), size > 0 ? size - 1 : 0);
-  if (size > 0) text.insert(0, headers[data[0] % 4]);
+  if (size > 0) text.insert(0, headers[data[0] % 5]);
   const StringList lines = SplitLines(text);
 
   StringList rows, log;
   const ConversionSummary summary = testing::ProcessTable(lines, rows, log, {.threads = 1});  // no thread per input
-  // The source line of each row: the header's, then as many of each converted
-  // line as the log says it made.
-  std::vector<std::size_t> sourceLine;
-  if (!rows.empty()) sourceLine.push_back(0);
-  for (const auto& [line, count] : RowsPerLine(log)) sourceLine.insert(sourceLine.end(), static_cast<std::size_t>(count), line);
-  fuzz::Require(sourceLine.size() == rows.size());
+  // The records the conversion read, and where its data rows start among them.
+  const std::vector<StringList> records = testing::ReadRecords(testing::JoinLines(lines), kTab);
+  const bool list = std::find(log.begin(), log.end(), u"Заголовок не найден: таблица прочитана как список без заголовка") != log.end();
+  const std::size_t titles = static_cast<std::size_t>(std::max<std::int64_t>(0, NumberAfter(log, u"Строки над заголовком пропущены: ")));
+  const std::size_t firstData = list ? 0 : titles + 1;
+  // The source record of each row: none for the header, then as many of
+  // each converted row as the log says it made.
+  std::vector<std::size_t> sourceRecord;
+  if (!rows.empty()) sourceRecord.push_back(SIZE_MAX);
+  for (const auto& [row, count] : RowsPerLine(log)) {
+    sourceRecord.insert(sourceRecord.end(), static_cast<std::size_t>(count), firstData + row - 1);
+  }
+  fuzz::Require(sourceRecord.size() == rows.size());
   // Every source column but the first of its kind is left out of the rows.
   const std::vector<std::size_t> leftOut = LeftOutSources(log);
+  const auto leftOutBelow = [&leftOut](std::size_t cells) {
+    return static_cast<std::size_t>(std::count_if(leftOut.begin(), leftOut.end(), [&](std::size_t k) { return k < cells; }));
+  };
 
   std::int64_t phoneColumn = -1, emailColumn = -1;
+  std::size_t columns = 0;  // the header's cells, which a row cut short is filled up to
   StringList fields;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t line = sourceLine[r];
     fuzz::Require(ReadCsvRecord(rows[r], fields));
-    const std::size_t cells = SplitFields(lines[line], kTab).size();
-    fuzz::Require(fields.size() == cells - static_cast<std::size_t>(std::count_if(
-                                               leftOut.begin(), leftOut.end(), [&](std::size_t k) { return k < cells; })));
-    if (line == 0) {
+    if (r == 0) {
+      columns = fields.size() + leftOut.size();
+      if (!list) fuzz::Require(records[titles].size() == columns);
       // The rightmost cell of each name, which holds the values.
       for (std::size_t k = 0; k < fields.size(); ++k) {
         Text lower = fields[k];
@@ -116,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Require(phoneColumn >= 0 || emailColumn >= 0);
       continue;
     }
+    const std::size_t cells = std::max(records[sourceRecord[r]].size(), columns);
+    fuzz::Require(fields.size() == cells - leftOutBelow(cells));
     const Text phone = phoneColumn >= 0 ? fields[static_cast<std::size_t>(phoneColumn)] : Text();
     const Text email = emailColumn >= 0 ? fields[static_cast<std::size_t>(emailColumn)] : Text();
     fuzz::Require(phone.empty() || (phone.size() == 11 && phone[0] == u'7' &&
@@ -123,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(email.empty() || (email.find(u'@') != Text::npos && email.front() > u' ' && email.back() > u' ' &&
                                     std::none_of(email.begin(), email.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; })));
     fuzz::Require(!(phone.empty() && email.empty()));
+    // No result row spans lines.
+    for (const Text& field : fields) fuzz::Require(field.find_first_of(u"\r\n") == Text::npos);
   }
 
   if (!summary.columnsFound) {
@@ -135,9 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t skipped = CountStartingWith(log, u"Строка ", u": пропущена (недостаточно колонок)") +
                                CountStartingWith(log, u"Строка ", u": пропущена (нет валидных телефонов или email)");
   fuzz::Require(skipped == summary.skippedRows);
-  const std::int64_t converted = CountStartingWith(log, u"Строка ", Text()) -
-                                 CountStartingWith(log, u"Строка ", u"- удален") - skipped;
-  fuzz::Require(converted + skipped == static_cast<std::int64_t>(lines.size()) - 1);
+  const std::int64_t notes = CountStartingWith(log, u"Строка ", u"- удален") +
+                             CountStartingWith(log, u"Строка ", u" - ячейка прочитана как текст") +
+                             CountStartingWith(log, u"Строка ", u"задайте колонке текстовый формат");
+  const std::int64_t converted = CountStartingWith(log, u"Строка ", Text()) - notes - skipped;
+  fuzz::Require(converted + skipped == static_cast<std::int64_t>(records.size() - firstData));
   fuzz::Require(std::find(log.begin(), log.end(), Concat(u"Всего строк в новой таблице: ", summary.resultRows)) !=
                 log.end());
   fuzz::Require(std::find(log.begin(), log.end(), Concat(u"Пропущено строк: ", summary.skippedRows)) != log.end());

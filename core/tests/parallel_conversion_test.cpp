@@ -35,7 +35,7 @@ using testing::ToUtf16;
 Text MixedTable(int rows, TextView header = u"Имя\tphone\tКомментарий\temail\r\n") {
   const TextView breaks[] = {u"\r\n", u"\n", u"\r"};
   const TextView phones[] = {u"+7 (900) 000-00-01", u"8 900 000 00 02; 12-34", u"", u"9000000003,9000000004,9000000005"};
-  const TextView emails[] = {u" Офис@Example.RU ", u"a@b; нет", u"", u"\"x\"\"y\"@q.ru,z@z"};
+  const TextView emails[] = {u" Офис@Example.RU ", u"a@b.ru; нет", u"", u"\"x\"\"y\"@q.ru,z@z.ru"};
   std::mt19937 random(7);
   Text text(header);
   for (int i = 0; i < rows; ++i) {
@@ -57,7 +57,7 @@ struct Expected {
   std::string rows, log;
 };
 
-// One converter going through the table line by line on this thread.
+// One converter going through the table record by record on this thread.
 Expected OneConverter(TextView text) {
   const testing::OnePass pass = testing::ConvertInOnePass(text);
   return {pass.rows, pass.log};
@@ -65,8 +65,8 @@ Expected OneConverter(TextView text) {
 
 TEST(ConvertTable, AnyStretchSizeAndThreadCountGiveTheBytesOfOneConverter) {
   // Nothing after a NUL counts. Tiny stretches mean a thread each: a shorter table for them.
-  const Text small = MixedTable(300) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
-  const Text large = MixedTable(1500) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b"sv);
+  const Text small = MixedTable(300) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b.ru"sv);
+  const Text large = MixedTable(1500) + Text(u"\r\n\0после NUL\t9000000009\t\ta@b.ru"sv);
   const struct {
     const Text& table;
     std::size_t stretch;
@@ -184,7 +184,7 @@ TEST(ConvertTable, TablesWithoutDataRowsOrColumns) {
   const std::pair<TextView, bool> cases[] = {{u""sv, false},
                                              {u"phone\temail"sv, true},
                                              {u"phone\temail\r\n"sv, true},
-                                             {u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"sv, false}};
+                                             {u"телефоны клиентов\tадрес\r\n9000000001\ta@b.ru\r\n"sv, false}};
   for (const auto& [table, found] : cases) {
     StringSink rows, log;
     const ConversionSummary summary = ConvertTable(table, rows, log, {.stretchUnits = 1, .threads = 2});
@@ -335,6 +335,135 @@ TEST(ConvertTable, FilesGiveTheBytesOfTheirTableAtAnyStretchSizeAndThreadCount) 
   }
 }
 
+// Tab text as spreadsheets save it: a title block above the header (or no
+// header at all), quoted cells over several lines, stray quotes, a note
+// whose quote is left open past a hundred lines. Stretches smaller than the
+// title block, and every cut, give the bytes of one pass, from the text and
+// from its bytes alike.
+Text ExportTable(int rows, TextView head) {
+  std::mt19937 random(11);
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  Text text(head);
+  for (int i = 0; i < rows; ++i) {
+    switch (pick(12)) {
+      case 0:
+        text += u"Анна\t\"8 900 000-00-01\r\n+7 900 000-00-02\"\t\"a@x.ru\nB@x.ru\"\tпервая";
+        break;
+      case 1:
+        text += u"Борис\t9000000003\tb@x.ru\t\"строка 1\nстрока 2\rстрока 3\"";
+        break;
+      case 2:
+        text += u"\"Север ООО\t9000000004\tc@x.ru\tx\nЮг\"\t9000000005\td@x.ru\t";  // stray: spans a tab
+        break;
+      case 3:
+        text += u"\"Север\" ООО\t12-34\tнет\t\"\"";
+        break;
+      case 4:
+        text += u"Глеб\t9000000006";  // cut short
+        break;
+      default:
+        text += u"Клиент\t+7 (900) 000-00-07\tk@x.ru\tзаметка";
+    }
+    text += pick(2) == 0 ? u"\r\n" : u"\n";
+  }
+  // A note left open: no tab and no quote in the hundred lines after it.
+  text += u"Дарья\t9000000008\te@x.ru\t\"длинная заметка";
+  for (int k = 0; k < 105; ++k) AppendAll(text, u"\r\n+7 900 000 01 ", 10 + k % 90);
+  text += u"\r\nЕгор\t9000000009\tf@x.ru\tконец\r\n";
+  return text;
+}
+
+TEST(ConvertTable, TitleLinesListsAndQuotedCellsGiveTheBytesOfOnePassAtAnyCut) {
+  const Text withTitles = ExportTable(300, u"Выгрузка контактов от 01.12.2026\t\t\t\r\n\"Отдел продаж\"\r\n\r\n"
+                                           u"Имя\tТелефон\tE-mail\tКомментарий\r\n");
+  const Text list = ExportTable(300, u"");
+  for (const Text* table : {&withTitles, &list}) {
+    const testing::OnePass onePass = testing::ConvertInOnePass(*table);
+    ASSERT_NE(onePass.log.find("не закрыта в пределах 100 строк"), std::string::npos);
+    ASSERT_GT(onePass.rows.size(), 10000u);
+    const std::string bytes = ToUtf8(*table);
+    for (const std::size_t stretch : {std::size_t{1}, std::size_t{5}, std::size_t{37}, std::size_t{1000}}) {
+      for (const unsigned threads : {1u, 3u}) {
+        StringSink rows, log, fileRows, fileLog;
+        ConvertTable(*table, rows, log, {.stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(rows.text == onePass.rows) << "stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == onePass.log) << "stretch " << stretch << ", threads " << threads;
+        const TableFormat format = DetectTableFormat(bytes);
+        ASSERT_EQ(format.delimiter, kTab);
+        ConvertTableFile(bytes, format, fileRows, fileLog, {.stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(fileRows.text == onePass.rows) << "file, stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(fileLog.text == onePass.log) << "file, stretch " << stretch << ", threads " << threads;
+      }
+    }
+  }
+}
+
+// A table given as rows of cut cells, as a workbook's sheet gives them.
+class CellRows {
+ public:
+  explicit CellRows(std::vector<StringList> rows, std::vector<std::uint64_t> numbers = {})
+      : rows_(std::move(rows)), numbers_(std::move(numbers)) {}
+  std::vector<std::vector<Text>> notes;  // by row, when given
+  bool Next(CellRow& row) {
+    if (at_ == rows_.size()) return false;
+    row.number = numbers_.empty() ? at_ + 1 : numbers_[at_];
+    row.cells.assign(rows_[at_].begin(), rows_[at_].end());
+    row.notes = at_ < notes.size() ? notes[at_] : std::vector<Text>{};
+    row.position = ++at_;
+    return true;
+  }
+
+ private:
+  std::vector<StringList> rows_;
+  std::vector<std::uint64_t> numbers_;
+  std::size_t at_ = 0;
+};
+
+// A sheet's rows give the bytes of the same table as text, at any stretch
+// size and thread count, title lines and lists included.
+TEST(ConvertCellRows, GiveTheBytesOfTheSameTableAsText) {
+  for (const Text& table : {MixedTable(400, u"Выгрузка клиентов\t\t\r\nИмя\tТелефон\tКомментарий\tE-mail\r\n"),
+                            MixedTable(300, u"")}) {
+    const Expected expected = OneConverter(table);
+    const std::vector<StringList> records = testing::ReadRecords(table, kTab);
+    for (const std::size_t stretch : {std::size_t{1}, std::size_t{50}, std::size_t{1} << 20}) {
+      for (const unsigned threads : {1u, 3u}) {
+        CellRows sheet(records);
+        StringSink rows, log;
+        std::vector<std::uint64_t> progress;
+        ConvertCellRows([&sheet](CellRow& row) { return sheet.Next(row); }, records.size(), rows, log,
+                        {.progress = [&](std::uint64_t done, std::uint64_t) { progress.push_back(done); },
+                         .stretchUnits = stretch, .threads = threads});
+        EXPECT_TRUE(rows.text == expected.rows) << "stretch " << stretch << ", threads " << threads;
+        EXPECT_TRUE(log.text == expected.log) << "stretch " << stretch << ", threads " << threads;
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(progress.back(), records.size());
+      }
+    }
+  }
+}
+
+// Rows numbered with gaps, a row of blank cells, notes before a row's own
+// lines and a row of notes alone.
+TEST(ConvertCellRows, NumberRowsAsTheSheetDoesAndKeepTheNotesInPlace) {
+  CellRows sheet({{u"Отчёт"}, {u"Имя", u"Телефон"}, {u"Анна", u"89001112233"}, {u"", u" "}, {}, {u"Пётр", u"12-34"}},
+                 {1, 3, 4, 6, 8, 9});
+  sheet.notes = {{}, {}, {u"Карточка 1: факс и пейджер не использованы: 1"}, {}, {u"заметка без ячеек"}, {}};
+  StringSink rows, log;
+  ConvertCellRows([&sheet](CellRow& row) { return sheet.Next(row); }, 6, rows, log);
+  EXPECT_EQ(RowsOfFile(rows.text), (StringList{u"\"Имя\",\"phone\"", u"\"Анна\",\"79001112233\""}));
+  const StringList lines = LinesOfLog(log.text);
+  EXPECT_EQ(StringList(lines.begin(), lines.begin() + 10),
+            (StringList{u"Строки над заголовком пропущены: 1", u"Найдена колонка phone: позиция 1",
+                        u"Найдена колонка email: позиция -1", u"Телефоны взяты из колонок: \"Телефон\" (позиция 1)",
+                        u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны",
+                        u"Карточка 1: факс и пейджер не использованы: 1",
+                        u"Строка 1: обработано - телефонов: 1, email: 0, создано строк: 1", u"заметка без ячеек",
+                        u"Строка 6: невалидный телефон \"12-34\" - удален",
+                        u"Строка 6: пропущена (нет валидных телефонов или email)"}));
+}
+
 // Rows and log lines written to their two outputs, in the order of writing.
 class WriteOrder {
  public:
@@ -356,7 +485,7 @@ TEST(ConvertTable, LogLinesFollowTheRowsTheyTellOf) {
   Text table = u"id\tphone\temail\r\n";
   for (int line = 1; line <= 400; ++line) {
     AppendDecimal(table, line);
-    table += line % 7 == 0 ? u"\t12-34\tнет\r\n" : u"\t9000000001; 9000000002, 12-34\ta@b, c@d, e@f\r\n";
+    table += line % 7 == 0 ? u"\t12-34\tнет\r\n" : u"\t9000000001; 9000000002, 12-34\ta@b.ru, c@d.ru, e@f.ru\r\n";
   }
   for (const unsigned threads : {1u, 3u}) {
     for (const std::size_t held : {std::size_t{300}, std::size_t{1} << 20}) {
@@ -415,7 +544,7 @@ TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
                          "\"" + Shown("anna@example.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
                          "\"" + Shown("b@x.ru") + "\",\"" + Shown("79000000001") + "\"\r\n" +
                          "\"\",\"" + Shown("79000000002") + "\"\r\n" +
-                         "\"" + Shown(ToUtf8(u"Ёж@x.ru")) + "\",\"\"\r\n");
+                         "\"" + Shown(ToUtf8(u"ёж@x.ru")) + "\",\"\"\r\n");
     // The log as without hashing, and two lines more at its end.
     StringSink plainRows, plainLog;
     ConvertTable(table, plainRows, plainLog, {.threads = threads});
@@ -423,7 +552,7 @@ TEST(ConvertTable, HashesEveryPhoneAndEmailThatIsNotEmptyAndNothingElse) {
   }
   // Nothing is hashed where no rows are converted.
   StringSink rows, log;
-  ConvertTable(TextView(u"телефоны клиентов\tадрес\r\n9000000001\ta@b\r\n"), rows, log, {.hash = &hash});
+  ConvertTable(TextView(u"телефоны клиентов\tадрес\r\n9000000001\ta@b.ru\r\n"), rows, log, {.hash = &hash});
   EXPECT_EQ(log.text.find(kHashedLine), std::string::npos);
 }
 
@@ -436,12 +565,12 @@ TEST(ConvertTable, AHashedFileHoldsOnlyTheValueColumns) {
     std::string rows;
     int leftOut;
   } cases[] = {
-      {u"id\tТелефон\tМобильный\tE-mail\r\n1\t9000000001\t9000000002\ta@b\r\n",
-       "\"phone\",\"email\"\r\n\"" + Shown("79000000001") + "\",\"" + Shown("a@b") + "\"\r\n\"" +
-           Shown("79000000002") + "\",\"" + Shown("a@b") + "\"\r\n",
+      {u"id\tТелефон\tМобильный\tE-mail\r\n1\t9000000001\t9000000002\ta@b.ru\r\n",
+       "\"phone\",\"email\"\r\n\"" + Shown("79000000001") + "\",\"" + Shown("a@b.ru") + "\"\r\n\"" +
+           Shown("79000000002") + "\",\"" + Shown("a@b.ru") + "\"\r\n",
        2},
       {u"ФИО\tТелефон\r\nАнна\t9000000001\r\n", "\"phone\"\r\n\"" + Shown("79000000001") + "\"\r\n", 1},
-      {u"Email\r\nA@B\r\n", "\"email\"\r\n\"" + Shown("a@b") + "\"\r\n", 0},
+      {u"Email\r\nA@B.RU\r\n", "\"email\"\r\n\"" + Shown("a@b.ru") + "\"\r\n", 0},
   };
   for (const auto& c : cases) {
     StringSink rows, log;

@@ -61,6 +61,7 @@ TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}ivan@example.ru{Q},{Q}first{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}petr@example.com{Q},{Q}first{Q}",
                         u"{Q}2{Q},{Q}79000000003{Q},{Q}{Q},{Q}12{Q}{Q}{SP}screen{Q}",
+                        u"{Q}4{Q},{Q}79000000004{Q},{Q}{Q},{Q}{Q}",  // cut short: its missing cells are empty
                         u"{Q}5{Q},{Q}{Q},{Q}anna@example.org{Q},{Q}y{Q}",
                     }));
   EXPECT_EQ(c.log, (StringList{
@@ -72,14 +73,14 @@ TEST(ProcessTable, ConvertsTheWorkedExampleRowByRowWithEveryLogLine) {
                        u"Строка 2: невалидный email \"nomail\" - удален",
                        u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"Строка 3: пропущена (нет валидных телефонов или email)",
-                       u"Строка 4: пропущена (недостаточно колонок)",
+                       u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"Строка 5: обработано - телефонов: 1, email: 1, создано строк: 1",
                        u"--- ИТОГИ ОБРАБОТКИ ---",
-                       u"Всего строк в новой таблице: 6",
-                       u"Пропущено строк: 2",
-                       u"Всего телефонов: 4",
-                       u"Всего email: 4",
-                       u"Уникальных телефонов: 3, уникальных email: 3",
+                       u"Всего строк в новой таблице: 7",
+                       u"Пропущено строк: 1",
+                       u"Всего телефонов: 5",
+                       u"Всего email: 5",
+                       u"Уникальных телефонов: 4, уникальных email: 3",
                        u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100",
                    }));
 }
@@ -138,7 +139,7 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
       u"id{TAB}Телефон{TAB}E-mail{TAB}Мобильный телефон{TAB}note{TAB}Эл. почта",
       u"1{TAB}8 900 000-00-01{TAB}A@x.ru{TAB}9000000002; 12-34{TAB}n1{TAB}b@x.ru, нет",
       u"2{TAB}{TAB}c@x.ru",  // reaches the first sources only
-      u"3{TAB}9000000003",   // does not reach the first e-mail column
+      u"3{TAB}9000000003",   // reaches the first phone column only
   });
   EXPECT_EQ(c.rows, ExpandAll({
                         u"{Q}id{Q},{Q}phone{Q},{Q}email{Q},{Q}note{Q}",
@@ -146,7 +147,8 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
                         u"{Q}1{Q},{Q}79000000001{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}a@x.ru{Q},{Q}n1{Q}",
                         u"{Q}1{Q},{Q}79000000002{Q},{Q}b@x.ru{Q},{Q}n1{Q}",
-                        u"{Q}2{Q},{Q}{Q},{Q}c@x.ru{Q}",
+                        u"{Q}2{Q},{Q}{Q},{Q}c@x.ru{Q},{Q}{Q}",
+                        u"{Q}3{Q},{Q}79000000003{Q},{Q}{Q},{Q}{Q}",
                     }));
   EXPECT_EQ(c.log, Join(ExpandAll({
                             u"Найдена колонка phone: позиция 1",
@@ -157,9 +159,9 @@ TEST(ProcessTable, JoinsTheValuesOfEveryListedColumnInColumnOrder) {
                             u"Строка 1: невалидный email {Q}нет{Q} - удален",
                             u"Строка 1: обработано - телефонов: 2, email: 2, создано строк: 4",
                             u"Строка 2: обработано - телефонов: 1, email: 1, создано строк: 1",
-                            u"Строка 3: пропущена (недостаточно колонок)",
+                            u"Строка 3: обработано - телефонов: 1, email: 1, создано строк: 1",
                         }),
-                        Totals(5, 1, 3, 3, 2, 3)));
+                        Totals(6, 0, 4, 4, 3, 3)));
 }
 
 // The exact names come first: listed cells of that kind stay ordinary columns,
@@ -177,7 +179,8 @@ TEST(ProcessTable, ListedColumnsBesideAnExactNameAreCopiedAndReported) {
 }
 
 // A list of phones alone, or of addresses alone, is converted: the rows as
-// with an empty cell of the other kind, but with no column for it.
+// with an empty cell of the other kind, but with no column for it, and the
+// kind it has no column of counts none.
 TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
   const Conversion phones = Convert({u"ФИО{TAB}Мобильный{TAB}Рабочий телефон",
                                      u"Анна{TAB}+7 900 000 00 01{TAB}8 (495) 000-00-02",
@@ -190,35 +193,37 @@ TEST(ProcessTable, ATableWithOneKindIsConvertedWithoutTheOtherColumn) {
             Join(ExpandAll({u"Найдена колонка phone: позиция 1", u"Найдена колонка email: позиция -1",
                             u"Телефоны взяты из колонок: {Q}Мобильный{Q} (позиция 1), {Q}Рабочий телефон{Q} (позиция 2)",
                             u"ВНИМАНИЕ: Не найдена колонка email - в файле будут только телефоны",
-                            u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2",
+                            u"Строка 1: обработано - телефонов: 2, email: 0, создано строк: 2",
                             u"Строка 2: пропущена (нет валидных телефонов или email)",
-                            u"Строка 3: пропущена (недостаточно колонок)",
-                            u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"}),
-                 Totals(3, 2, 3, 2, 3, 0)));
+                            u"Строка 3: пропущена (недостаточно колонок)",  // one cell: a fragment
+                            u"Строка 4: обработано - телефонов: 1, email: 0, создано строк: 1"}),
+                 Totals(3, 2, 3, 0, 3, 0)));
 
   const Conversion emails = Convert({u"Email{TAB}Имя", u"X@Y.ru{TAB}Анна", u"нет{TAB}Борис"});
   EXPECT_EQ(emails.rows, ExpandAll({u"{Q}Email{Q},{Q}Имя{Q}", u"{Q}x@y.ru{Q},{Q}Анна{Q}"}));
   EXPECT_EQ(emails.log[2], u"ВНИМАНИЕ: Не найдена колонка phone - в файле будут только email");
-  EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 1, email: 1, создано строк: 1");
+  EXPECT_EQ(emails.log[3], u"Строка 1: обработано - телефонов: 0, email: 1, создано строк: 1");
+  EXPECT_EQ(emails.log[9], u"Всего телефонов: 0");
+  EXPECT_EQ(emails.log[10], u"Всего email: 1");
 }
 
 // Each source cell is split on its own: a quote that opens in one and one
 // that closes in the next make no value of the two.
 TEST(ProcessTable, EachSourceCellIsSplitOnItsOwn) {
-  const Conversion c = Convert({u"Телефон{TAB}Мобильный{TAB}email", u"{SP}{Q}9000000001{TAB}9000000002{Q}{SP}{TAB}a@b"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+  const Conversion c = Convert({u"Телефон{TAB}Мобильный{TAB}email", u"{SP}{Q}9000000001{TAB}9000000002{Q}{SP}{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b.ru{Q}", u"{Q}79000000002{Q},{Q}a@b.ru{Q}"}));
   EXPECT_EQ(c.log[3], u"Строка 1: обработано - телефонов: 2, email: 1, создано строк: 2");
 }
 
 TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {
   // Two identical listed headers: both are sources.
-  Conversion c = Convert({u"Телефон{TAB}Телефон{TAB}email", u"9000000001{TAB}9000000002{TAB}a@b"});
+  Conversion c = Convert({u"Телефон{TAB}Телефон{TAB}email", u"9000000001{TAB}9000000002{TAB}a@b.ru"});
   EXPECT_EQ(c.log[2], Expand(u"Телефоны взяты из колонок: {Q}Телефон{Q} (позиция 0), {Q}Телефон{Q} (позиция 1)"));
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b{Q}", u"{Q}79000000002{Q},{Q}a@b{Q}"}));
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}79000000001{Q},{Q}a@b.ru{Q}", u"{Q}79000000002{Q},{Q}a@b.ru{Q}"}));
 
   // An empty header cell is an ordinary column.
-  c = Convert({u"{TAB}ТЕЛЕФОН{TAB}{TAB}ЁMAIL", u"x{TAB}9000000001{TAB}y{TAB}a@b"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}{Q},{Q}phone{Q},{Q}{Q},{Q}email{Q}", u"{Q}x{Q},{Q}79000000001{Q},{Q}y{Q},{Q}a@b{Q}"}));
+  c = Convert({u"{TAB}ТЕЛЕФОН{TAB}{TAB}ЁMAIL", u"x{TAB}9000000001{TAB}y{TAB}a@b.ru"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}{Q},{Q}phone{Q},{Q}{Q},{Q}email{Q}", u"{Q}x{Q},{Q}79000000001{Q},{Q}y{Q},{Q}a@b.ru{Q}"}));
 
   // A header line of 10,000 cells that names nothing: the first 20 named.
   Text wide;
@@ -234,9 +239,9 @@ TEST(ProcessTable, OddHeadersGiveAResultAndLoseNoValueSilently) {
     AppendAll(phones, u"Телефон ", k, u"\t");
     AppendAll(row, 9000000000LL + k, u"\t");
   }
-  c = Convert(StringList{phones + u"email", row + u"a@b"});
+  c = Convert(StringList{phones + u"email", row + u"a@b.ru"});
   EXPECT_EQ(c.rows.size(), 10001u);
-  EXPECT_EQ(c.rows.back(), u"\"79000009999\",\"a@b\"");
+  EXPECT_EQ(c.rows.back(), u"\"79000009999\",\"a@b.ru\"");
 }
 
 TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
@@ -245,15 +250,27 @@ TEST(ProcessTable, RightmostOfRepeatedColumnsIsUsedAndEarlierOnesAreCopied) {
   EXPECT_EQ(c.rows[1], Expand(u"{Q}keep me{Q},{Q}a@b.ru{Q},{Q}y{Q},{Q}79001112233{Q}"));
 }
 
-TEST(ProcessTable, ShortAndEmptyDataLinesAreSkippedButKeepTheirNumbers) {
-  const Conversion c = Convert({u"a{TAB}email{TAB}phone", u"", u"{SP}{SP}", u"x{TAB}y", u"1{TAB}{TAB}9001112233"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q},{Q}email{Q},{Q}phone{Q}", u"{Q}1{Q},{Q}{Q},{Q}79001112233{Q}"}));
+// Spreadsheets leave trailing empty cells out: a row cut short is read with
+// them empty when it reaches a source column. An empty line, a fragment
+// without a tab and a row that reaches no source are skipped, and every one
+// keeps its number.
+TEST(ProcessTable, ShortRowsThatReachASourceAreFilledUpAndOthersSkipped) {
+  const Conversion c = Convert({u"a{TAB}email{TAB}phone{TAB}b", u"", u"{SP}{SP}", u"x{TAB}y", u"1{TAB}{TAB}9001112233",
+                                u"2{TAB}c@d.ru", u"9001112233", u"3{TAB}"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q},{Q}email{Q},{Q}phone{Q},{Q}b{Q}", u"{Q}1{Q},{Q}{Q},{Q}79001112233{Q},{Q}{Q}",
+                               u"{Q}2{Q},{Q}c@d.ru{Q},{Q}{Q},{Q}{Q}"}));
   EXPECT_EQ(c.log, Join({u"Найдена колонка phone: позиция 2", u"Найдена колонка email: позиция 1",
                          u"Строка 1: пропущена (недостаточно колонок)",
                          u"Строка 2: пропущена (недостаточно колонок)",
-                         u"Строка 3: пропущена (недостаточно колонок)",
-                         u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1"},
-                        Totals(1, 3, 1, 1, 1, 0)));
+                         u"Строка 3: невалидный email \"y\" - удален",
+                         u"Строка 3: пропущена (нет валидных телефонов или email)",
+                         u"Строка 4: обработано - телефонов: 1, email: 1, создано строк: 1",
+                         u"Строка 5: обработано - телефонов: 1, email: 1, создано строк: 1",
+                         u"Строка 6: пропущена (недостаточно колонок)",
+                         u"Строка 7: пропущена (нет валидных телефонов или email)"},
+                        Totals(2, 5, 2, 2, 1, 1)));
+  // A header of one cell: a row of one cell is not cut short.
+  EXPECT_EQ(Convert({u"Телефон", u"9001112233"}).rows, ExpandAll({u"{Q}phone{Q}", u"{Q}79001112233{Q}"}));
 }
 
 TEST(ProcessTable, RepeatedHeaderLineAsDataRejectsBothValues) {
@@ -280,7 +297,8 @@ TEST(ProcessTable, ValueListsSplitAtCommasAndSemicolonsAlike) {
   EXPECT_EQ(c.log[4], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
 }
 
-TEST(ProcessTable, AddressesAreLowerCasedInLatinOnlyTrimmedAndNeedAnAtSign) {
+// Every form of an address, through the whole conversion: values_test.cpp.
+TEST(ProcessTable, AddressesAreLowerCasedTrimmedAndMustBeOnesTheServiceMatches) {
   const Conversion c = Convert({
       u"phone{TAB}email",
       u"{TAB}@",
@@ -290,12 +308,13 @@ TEST(ProcessTable, AddressesAreLowerCasedInLatinOnlyTrimmedAndNeedAnAtSign) {
       u"{TAB}\u00A0x@y.ru\u00A0",
       u"{TAB}NoAt, {SP}{SP},Also-None",
   });
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}@{Q}", u"{Q}{Q},{Q}ends@{Q}",
-                               u"{Q}{Q},{Q}mixed@case.ru{Q}", u"{Q}{Q},{Q}ИВАН@ПОЧТА.РФ{Q}",
-                               u"{Q}{Q},{Q}\u00A0x@y.ru\u00A0{Q}"}));
-  EXPECT_EQ(c.log[7], u"Строка 6" + kRejectedEmail + u"also-none\" - удален");
-  EXPECT_EQ(c.log[8], u"Строка 6" + kRejectedEmail + u"noat\" - удален");
-  EXPECT_EQ(c.log[9], u"Строка 6: пропущена (нет валидных телефонов или email)");
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}mixed@case.ru{Q}", u"{Q}{Q},{Q}иван@почта.рф{Q}",
+                               u"{Q}{Q},{Q}x@y.ru{Q}"}));
+  EXPECT_EQ(c.log[2], u"Строка 1" + kRejectedEmail + u"@\" - удален");
+  EXPECT_EQ(c.log[4], u"Строка 2" + kRejectedEmail + u"ends@\" - удален");
+  EXPECT_EQ(c.log[9], u"Строка 6" + kRejectedEmail + u"also-none\" - удален");
+  EXPECT_EQ(c.log[10], u"Строка 6" + kRejectedEmail + u"noat\" - удален");
+  EXPECT_EQ(c.log[11], u"Строка 6: пропущена (нет валидных телефонов или email)");
 }
 
 TEST(ProcessTable, QuotesAreDoubledInEveryFieldHeaderIncluded) {
@@ -330,16 +349,16 @@ TEST(ProcessTable, DataRowsKeepTheirOwnNumberOfFields) {
   const Conversion c = Convert({u"phone{TAB}email{TAB}c", u"9001112233{TAB}a@b.ru{TAB}1{TAB}2{TAB}", u"9001112233{TAB}a@b.ru"});
   EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q},{Q}c{Q}",
                                u"{Q}79001112233{Q},{Q}a@b.ru{Q},{Q}1{Q},{Q}2{Q},{Q}{Q}",
-                               u"{Q}79001112233{Q},{Q}a@b.ru{Q}"}));
+                               u"{Q}79001112233{Q},{Q}a@b.ru{Q},{Q}{Q}"}));  // one cell short: filled up
 }
 
 TEST(ProcessTable, EveryPhoneIsPairedWithEveryAddressPhoneOuter) {
   const Conversion c = Convert({u"e{TAB}mid{TAB}EMAIL{TAB}x{TAB}PHONE",
-                                u"-{TAB}m{TAB}m1@x, m2@x{TAB}{Q}q{Q}{TAB}9000000001, 9000000002, 9000000003"});
+                                u"-{TAB}m{TAB}m1@x.ru, m2@x.ru{TAB}{Q}q{Q}{TAB}9000000001, 9000000002, 9000000003"});
   ASSERT_EQ(c.rows.size(), 7u);
   const char16_t* order[][2] = {{u"1", u"m1"}, {u"1", u"m2"}, {u"2", u"m1"}, {u"2", u"m2"}, {u"3", u"m1"}, {u"3", u"m2"}};
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(c.rows[i + 1], Expand(Text(u"{Q}-{Q},{Q}m{Q},{Q}") + order[i][1] + u"@x{Q},{Q}q{Q},{Q}790000000" +
+    EXPECT_EQ(c.rows[i + 1], Expand(Text(u"{Q}-{Q},{Q}m{Q},{Q}") + order[i][1] + u"@x.ru{Q},{Q}q{Q},{Q}790000000" +
                                     u"0" + order[i][0] + u"{Q}"));
   }
   EXPECT_EQ(c.log[2], u"Строка 1: обработано - телефонов: 3, email: 2, создано строк: 6");
@@ -372,7 +391,7 @@ TEST(ProcessTable, CountsTheDistinctValuesWrittenAsTheServiceCountsThem) {
 TEST(ConvertTable, SummarizesWhatItConverted) {
   StringList rows, log;
   const ConversionSummary summary =
-      ProcessTable(ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b"}), rows, log);
+      ProcessTable(ExpandAll({u"phone{TAB}email", u"9001112233{TAB}x", u"", u"{TAB}a@b.ru"}), rows, log);
   EXPECT_TRUE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 2);
   EXPECT_EQ(summary.skippedRows, 1);
@@ -384,7 +403,7 @@ TEST(ConvertTable, SummarizesWhatItConverted) {
 TEST(ConvertTable, SummaryTellsWhenTheColumnsWereNotFound) {
   StringList rows, log;
   EXPECT_FALSE(ProcessTable({}, rows, log).columnsFound);
-  const ConversionSummary summary = ProcessTable({u"телефоны клиентов\tадрес", u"9001112233\ta@b"}, rows, log);
+  const ConversionSummary summary = ProcessTable({u"телефоны клиентов\tадрес", u"9001112233\ta@b.ru"}, rows, log);
   EXPECT_FALSE(summary.columnsFound);
   EXPECT_EQ(summary.resultRows, 0);
   EXPECT_TRUE(rows.empty());

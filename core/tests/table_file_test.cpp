@@ -152,11 +152,21 @@ TEST(ReadFileCells, AQuotedFieldMayHoldAHundredLineBreaksButNotMore) {
   }
 }
 
-// A tab-separated file is read as the clipboard's text: a line a row.
+// A tab-separated file is read as the clipboard's text: a record a row,
+// whose quoted cells may hold line breaks but then no tab.
 TEST(ReadFileCells, ReadsTabSeparatedFilesAsTheClipboardsText) {
-  ExpectCells({"quotes and line breaks",
-               u"phone{TAB}email{CR}{LF}{Q}a{TAB}b{Q}{TAB}{Q}x{LF}y{Q}{TAB}c",
-               {{u"phone", u"email"}, {u"a{TAB}b", u"{Q}x"}, {u"y{Q}", u"c"}}});
+  const CellsCase cases[] = {
+      {"quotes and line breaks",
+       u"phone{TAB}email{CR}{LF}{Q}a{TAB}b{Q}{TAB}{Q}x{LF}y{Q}{TAB}c",
+       {{u"phone", u"email"}, {u"a{TAB}b", u"x{LF}y", u"c"}}},
+      {"a quote that spans lines and tabs is a stray one",
+       u"phone{TAB}email{LF}{Q}x{TAB}y{LF}z{Q}{TAB}c",
+       {{u"phone", u"email"}, {u"{Q}x", u"y"}, {u"z{Q}", u"c"}}},
+      {"a tab after the line break as well",
+       u"phone{TAB}email{LF}{Q}x{LF}y{TAB}z{Q}{TAB}c",
+       {{u"phone", u"email"}, {u"{Q}x"}, {u"y", u"z{Q}", u"c"}}},
+  };
+  for (const auto& c : cases) ExpectCells(c);
 }
 
 TEST(ReadFileCells, ASepLineNamesTheDelimiterAndIsNoPartOfTheTable) {
@@ -165,7 +175,7 @@ TEST(ReadFileCells, ASepLineNamesTheDelimiterAndIsNoPartOfTheTable) {
       {"sep= and a tab", u"sep={TAB}{LF}a;b{TAB}c", {{u"a;b", u"c"}}},
       {"sep=; with a mark", u"\uFEFFsep=;{CR}a,b;c", {{u"a,b", u"c"}}},
       {"sep=; alone", u"sep=;", {}},
-      {"a NUL after the sep= line ends the text", u"sep=;{NUL}phone;email{LF}1;a@b", {}},
+      {"a NUL after the sep= line ends the text", u"sep=;{NUL}phone;email{LF}1;a@b.ru", {}},
       {"not exactly a sep= line", u"sep=; {LF}a;b", {{u"sep=", u" "}, {u"a", u"b"}}},
       {"another character", u"sep=|{LF}a|b", {{u"sep=|"}, {u"a|b"}}},
   };
@@ -191,7 +201,17 @@ TEST(DetectTableFormat, TakesTheDelimiterUnderWhichTheHeaderHoldsBothKinds) {
       {u"a\tb;c", kTab},
       {u"a,b,c;d\te", u','},
       {u"\"a;b;c;d\",phone,email", u','},  // a quoted field holds the delimiter
-      {u"phone;email\r\nx,y,z,w,v", u';'},  // the first line alone tells
+      {u"phone;email\r\nx,y,z,w,v", u';'},  // the header tells, not the rows
+      // A header found beats more cells, whatever kinds it names.
+      {u"Фамилия, имя, отчество;Телефон\r\nИванов, Иван;89001112233", u';'},
+      // Title lines above the header.
+      {u"Выгрузка контактов от 01.12.2026;;;;\r\n\r\nИмя;Телефон;Email;Город;Комментарий\r\nИван;89001112233", u';'},
+      // Headers either way: the rows that have its number of cells tell.
+      {u"Телефон;x,Email\r\n1;2,3;4\r\n5;6,7;8", u','},
+      {u"Телефон;x,Email\r\n1;2,3\r\n5;6,7", u';'},
+      // No header: the rows that have the first row's cells, then a list found.
+      {u"ИНН\tИмя\tКонтакт\r\n7700000001\tАнна\t+7 900 000-00-01, a@example.com", kTab},
+      {u"Анна;8 900 000-00-01\r\nБорис, Глеб;8 900 000-00-02", u';'},
       {u"", kTab},
   };
   for (const auto& c : cases) {
@@ -222,11 +242,14 @@ TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
       {ToUtf8(u"Телефон;email"), Encoding::Cp1251, Encoding::Cp1251},
       {ToUtf16(u"phone;email"), std::nullopt, Encoding::Utf16Le},
       {ToUtf16(u"phone;email", true), std::nullopt, Encoding::Utf16Be},
-      // Cyrillic letters leave no NUL; the ASCII ones beside them do, all on one side.
-      {ToUtf16(u"Телефон;email"), std::nullopt, Encoding::Utf16Le},
-      {ToUtf16(u"Телефон;email", true), std::nullopt, Encoding::Utf16Be},
-      {ToUtf16(u"ИНН;Телефон;Эл. почта\r\n"), std::nullopt, Encoding::Utf16Le},  // a quarter of the pairs
-      {ToUtf16(u"ИНН;Телефон;Электронная почта"), std::nullopt, Encoding::Utf8},  // under a quarter: bytes
+      // Cyrillic letters leave no NUL; the ASCII ones beside them do, all on
+      // one side: eight of them are enough, however long the Russian lines.
+      {ToUtf16(u"Телефон;email;Имя\r\n"), std::nullopt, Encoding::Utf16Le},
+      {ToUtf16(u"Телефон;email;Имя\r\n", true), std::nullopt, Encoding::Utf16Be},
+      {ToUtf16(u"Фамилия Имя Отчество;Мобильный телефон;Электронная почта;Комментарий менеджера\r\n"
+               u"Иванов Иван Иванович;Петрова Анна Сергеевна\r\n"),
+       std::nullopt, Encoding::Utf16Le},
+      {ToUtf16(u"ИНН;Телефон;Эл. почта"), std::nullopt, Encoding::Utf8},  // four NULs: bytes
       {std::string("phone;email\0\r\n", 14), std::nullopt, Encoding::Utf8},  // a stray NUL in bytes
       {ToUtf16(Text(499, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},
       {ToUtf16(Text(500, u'a') + u"ы"), std::nullopt, Encoding::Utf16Le},  // past the first 1,000 bytes
@@ -261,6 +284,16 @@ TEST(DetectTableFormat, TellsTheEncodingByTheBytesOrRefusesDamagedText) {
                              std::to_string(c.damage->line) + "): ";
       EXPECT_NE(std::string(e.what()).find(at), std::string::npos) << e.what();
     }
+  }
+}
+
+// A first line longer than what the delimiter is told by: the start is cut
+// between characters, never inside one.
+TEST(DetectTableFormat, ReadsAFirstLineLongerThanAMegabyte) {
+  Text line = u"phone;email";
+  while (line.size() < 700'000) line += u";Ёжик";
+  for (const std::string& bytes : {ToUtf8(line + u"\r\n9001112233;a@b.ru"), "\xFF\xFE" + ToUtf16(line + u"\U0001F600x\r\n")}) {
+    EXPECT_EQ(DetectTableFormat(bytes).delimiter, u';');
   }
 }
 
@@ -330,7 +363,7 @@ TEST(ConvertTableFile, LineBreaksInCellsSeparateValuesOrBecomeBlanks) {
 }
 
 TEST(ConvertTableFile, NumbersTheRowsOfTheTableAfterASepLine) {
-  const Converted c = ConvertFile(ToUtf8(u"sep=,\nphone,email\n\"12\n34\",x\n5,y@z"));
+  const Converted c = ConvertFile(ToUtf8(u"sep=,\nphone,email\n\"12\n34\",x\n5,y@z.ru"));
   EXPECT_EQ(c.log, (StringList{u"Найдена колонка phone: позиция 0", u"Найдена колонка email: позиция 1",
                                u"Строка 1: невалидный телефон \"34\" - удален",
                                u"Строка 1: невалидный телефон \"12\" - удален",
@@ -351,13 +384,13 @@ TEST(ConvertTableFile, ReadsWhatIsLeftAsTheClipboardsTextWouldBe) {
   const Converted header = ConvertFile("phone;email");
   EXPECT_TRUE(header.summary.columnsFound);
   EXPECT_EQ(header.rows, StringList{u"\"phone\",\"email\""});
-  const Converted cut = ConvertFile("phone;email\n9000000001;a@b\0\n9000000002;c@d"sv);
+  const Converted cut = ConvertFile("phone;email\n9000000001;a@b.ru\0\n9000000002;c@d.ru"sv);
   EXPECT_EQ(cut.summary.resultRows, 1);
 }
 
 TEST(ConvertTableFile, TellsItsProgressInTheTablesUnits) {
   Text table = u"sep=;\r\nphone;email\r\n";
-  for (int i = 0; i < 2000; ++i) table += u"\"9000000001\n9000000002\";a@b\r\n";
+  for (int i = 0; i < 2000; ++i) table += u"\"9000000001\n9000000002\";a@b.ru\r\n";
   for (const auto& [bytes, total] : {std::pair{ToUtf8(table), ToUtf8(table).size() - 7},
                                      std::pair{"\xFF\xFE" + ToUtf16(table), table.size() - 7}}) {
     std::vector<std::uint64_t> done;

@@ -34,6 +34,15 @@ TEST(SystemSha256, GivesTheDigestsOfTheStandardsExamples) {
   for (const auto& c : cases) EXPECT_EQ(Hex(sha.Hash(c.message)), c.digest) << c.message.substr(0, 60);
 }
 
+// A Cyrillic address in capitals and blanks is hashed as the service expects
+// it: lower-cased, trimmed, in UTF-8 (hashlib.sha256("иван@почта.рф".encode())).
+TEST(SystemSha256, HashesACleanedCyrillicAddressAsHashlibDoes) {
+  const SystemSha256 sha;
+  testing::StringSink rows, log;
+  ConvertTable(Text(u"email\r\n\u00A0ИВАН@ПОЧТА.РФ \r\n"), rows, log, {.hash = &sha});
+  EXPECT_EQ(rows.text, "\xEF\xBB\xBF\"email\"\r\n\"e58064d94f89da254b86fdd53f1fda26f2f2bab4aeb0a759e0fd74dc8425739c\"\r\n");
+}
+
 std::string DataFile(const char* name) {
   std::ifstream in(std::string(AP_HASHING_TEST_DATA) + "/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -100,19 +100,19 @@ void PressPaste(HWND control, bool shiftInsert) {
 // key leaves it as it is (an arrow key would otherwise copy a 200 MB table
 // out and back), and a paste still inserts it.
 TEST_F(WindowTest, AKeyLeavesTheClipboardAloneWhileThisWindowOwnsIt) {
-  PutTextOnClipboard(u"phone\temail\r\n9001112233\ta@b");
+  PutTextOnClipboard(u"phone\temail\r\n9001112233\ta@b.ru");
   SendMessageW(form().RichEdit1, WM_KEYDOWN, VK_HOME, 0);  // made plain text, and ours
   const DWORD written = GetClipboardSequenceNumber();
   for (const WPARAM key : {WPARAM{VK_DOWN}, WPARAM{VK_END}, WPARAM{'Q'}}) SendMessageW(form().RichEdit1, WM_KEYDOWN, key, 0);
   EXPECT_EQ(GetClipboardSequenceNumber(), written);
   EXPECT_EQ(GetClipboardOwner(), form().handle());
-  EXPECT_EQ(ReadClipboardText(form().handle()), u"phone\temail\r\n9001112233\ta@b");
+  EXPECT_EQ(ReadClipboardText(form().handle()), u"phone\temail\r\n9001112233\ta@b.ru");
 
   SetFocus(form().RichEdit1);
   SendMessageW(form().RichEdit1, EM_SETSEL, 0, -1);
   PressPaste(form().RichEdit1, false);
   Pump();
-  EXPECT_EQ(RichEditLines(form().RichEdit1), (StringList{u"phone\temail", u"9001112233\ta@b"}));
+  EXPECT_EQ(RichEditLines(form().RichEdit1), (StringList{u"phone\temail", u"9001112233\ta@b.ru"}));
   EXPECT_EQ(GetClipboardSequenceNumber(), written);
 
   // Put there by another program, it is made ours again by the next key.
@@ -178,7 +178,7 @@ TEST_F(WindowTest, APasteOfAMillionCharactersIsTakenWhole) {
 }
 
 TEST_F(WindowTest, AClipboardHeldByAnotherProgramStopsButton2AndTheWindowRecovers) {
-  SetInput(u"phone\temail\r\n9001112233\ta@b");
+  SetInput(u"phone\temail\r\n9001112233\ta@b.ru");
   {
     const ClipboardHeldElsewhere held;
     ASSERT_TRUE(held.holding());
@@ -191,7 +191,7 @@ TEST_F(WindowTest, AClipboardHeldByAnotherProgramStopsButton2AndTheWindowRecover
     ExpectIdle();
   }
   Click(form().Button1);
-  EXPECT_EQ(FileBytes(ResultPath(tick_)), "\xEF\xBB\xBF\"phone\",\"email\"\r\n\"79001112233\",\"a@b\"\r\n");
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), "\xEF\xBB\xBF\"phone\",\"email\"\r\n\"79001112233\",\"a@b.ru\"\r\n");
   EXPECT_EQ(errors_.size(), 1u);
 }
 

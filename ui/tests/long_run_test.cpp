@@ -221,7 +221,7 @@ TEST_F(WindowTest, AMillionRowRunAnswersThroughoutAndShowsItsProgress) {
     });
     liveness.Finish();
     EXPECT_EQ(liveness.Failed(), 0);
-    EXPECT_GE(liveness.Made(), 20);  // the run lasted seconds
+    EXPECT_GE(liveness.Made(), 10);  // the run lasted half a second at least, on a fast machine too
     const std::wstring firstLine = L"Найдена колонка phone: позиция 1";  // the log read while the run wrote it
     EXPECT_TRUE(std::any_of(liveness.logStarts.begin(), liveness.logStarts.end(),
                             [&](const std::wstring& start) { return start.starts_with(firstLine); }));
@@ -244,7 +244,10 @@ TEST_F(WindowTest, AMillionRowRunAnswersThroughoutAndShowsItsProgress) {
   EXPECT_EQ(progress.positions.back(), TForm1::kProgressRange);
   const std::set<int> between(std::upper_bound(progress.positions.begin(), progress.positions.end(), 0),
                               std::lower_bound(progress.positions.begin(), progress.positions.end(), TForm1::kProgressRange));
-  EXPECT_GE(between.size(), 3u);
+  // How many of the window's ticks fall within the conversion depends on the
+  // machine's cores (a fast one converts a million rows in a few ticks): at
+  // least one shows a share between none and all.
+  EXPECT_GE(between.size(), 1u);
   // The log's lines came while the run went on.
   EXPECT_TRUE(std::any_of(logSizes.begin(), logSizes.end(),
                           [&](std::size_t size) { return size > 0 && size < lines.size() - 2; }));

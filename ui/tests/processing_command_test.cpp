@@ -1,9 +1,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/parallel_conversion.h"
 #include "core/scope_exit.h"
 #include "core/text_format.h"
 #include "ui/app_error.h"
+#include "core/tests/support/list_conversion.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {
@@ -84,10 +86,10 @@ TEST_F(WindowTest, TheCheckBoxHashesPhonesAndEmailsForTheRunsThatStartWithItChec
 TEST_F(WindowTest, InputAreaLinesArriveWholeAndATrailingBreakChangesNothing) {
   const Text longCell(5000, u'x');
   for (const Text& ending : {Text(), Text(u"\r\n")}) {
-    SetInput(u"note\tphone\temail\r\n" + longCell + u"\t9001112233\ta@b" + ending);
+    SetInput(u"note\tphone\temail\r\n" + longCell + u"\t9001112233\ta@b.ru" + ending);
     Click(form().Button1);
     EXPECT_EQ(FileBytes(ResultPath(tick_)),
-              kBom + "\"note\",\"phone\",\"email\"\r\n\"" + Utf8(longCell) + "\",\"79001112233\",\"a@b\"\r\n");
+              kBom + "\"note\",\"phone\",\"email\"\r\n\"" + Utf8(longCell) + "\",\"79001112233\",\"a@b.ru\"\r\n");
     ++tick_;
   }
 }
@@ -166,6 +168,43 @@ TEST_F(WindowTest, ListedHeadersGiveTheConvertersFileAndLog) {
   EXPECT_TRUE(errors_.empty());
 }
 
+// Exports as users have them, and inputs that go wrong: each gives, from the
+// clipboard and from the input area, the file and the log of the converter's
+// core, and no row it should not have.
+TEST_F(WindowTest, RealExportsAndBadInputsGiveTheCoresFileAndLog) {
+  Text neverClosed = u"Телефон\tЗаметка\r\n89000000001\t\"начало";
+  for (int k = 0; k < 120; ++k) neverClosed += u"\r\n+7 900 000 01 23";
+  const Text tables[] = {
+      u"Имя\tКомментарий\tТелефон\tEmail\tДоп\r\nИван\t\"стр1\nстр2\"\t89001111111\ti@x.ru\tboss@x.ru\r\n",
+      u"Выгрузка контактов от 01.12.2026\t\t\r\n\r\nИмя\tТелефон\tEmail\r\nИван\t89001112233\ti@x.ru\r\nПётр\t89001112234",
+      u"+7 900 111-11-11\tИван\ti@x.ru\r\n8 (900) 222-22-22\tПётр\tp@x.ru\r\n",
+      neverClosed,
+      u"Выгрузка контактов\r\n\r\nза декабрь\r\n",
+      u"Телефон\tEmail",
+      u"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nТелефон\r\n89001112233\r\n",
+      u"ИНН\tИмя\r\n7701234567\tИван\r\n",
+      u"01.12.2026\t12:30\t7701234567\r\n02.12.2026\t13:45\t7701234568\r\n",
+      Text(u"Имя\tТелефон\temail\r\nИван\t\"8 900 111\0-11-11\"\ti@x.ru\r\n", 39),
+  };
+  for (const Text& table : tables) {
+    ::ap::testing::StringSink rows, log;
+    ConvertTable(table, rows, log);
+    const StringList expectedLog = SplitLines(FromUtf8(log.text));
+    ASSERT_FALSE(expectedLog.empty());
+    PutTextOnClipboard(table);
+    Click(form().Button2);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), rows.text) << Utf8(table.substr(0, 40));
+    EXPECT_EQ(Log(), WithSaveLines(expectedLog, ResultPath(tick_))) << Utf8(table.substr(0, 40));
+    ++tick_;
+    SetInput(table);
+    Click(form().Button1);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), rows.text) << Utf8(table.substr(0, 40));
+    EXPECT_EQ(Log(), WithSaveLines(expectedLog, ResultPath(tick_))) << Utf8(table.substr(0, 40));
+    ++tick_;
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(WindowTest, AnEmptyInputStillSavesAnEmptyFile) {
   PutOnClipboard({});
   Click(form().Button2);
@@ -181,13 +220,13 @@ TEST_F(WindowTest, AnEmptyInputStillSavesAnEmptyFile) {
 }
 
 TEST_F(WindowTest, ClipboardTextIsCutAtItsFirstNull) {
-  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"phone\temail\r\n9001112233\ta@b\0ignored\tx@y", 41))}});
+  PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(Text(u"phone\temail\r\n9001112233\ta@b.ru\0ignored\tx@y.ru", 45))}});
   Click(form().Button2);
-  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom + "\"phone\",\"email\"\r\n\"79001112233\",\"a@b\"\r\n");
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), kBom + "\"phone\",\"email\"\r\n\"79001112233\",\"a@b.ru\"\r\n");
 }
 
 TEST_F(WindowTest, ClipboardTextWithoutATerminatingNullIsReadToTheBlocksEndOnly) {
-  const Text table = u"phone\temail\r\n9001112233\ta@b";
+  const Text table = u"phone\temail\r\n9001112233\ta@b.ru";
   PutOnClipboard({{CF_UNICODETEXT, Utf16Bytes(table, false)}});
   const Text read = ReadClipboardText(form().handle());
   // Wine terminates such a block in its last unit; Windows hands it over as it is.

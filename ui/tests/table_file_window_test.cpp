@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/input_decoding.h"
 #include "core/table_file.h"
 #include "core/text_format.h"
 #include "window_test_support.h"
@@ -99,6 +100,47 @@ TEST_F(TableFileTest, TheOpenButtonConvertsTheFileChosen) {
   EXPECT_TRUE(Log().front().starts_with(u"Файл: " + path + u" (кодировка UTF-8"));
   EXPECT_TRUE(errors_.empty());
   ExpectIdle();
+}
+
+// A spreadsheet's tab-separated export with a title above the header and
+// one phone or address a line of a cell, as LibreOffice saves it in UTF-16
+// and in Windows-1251: dropped, or its text copied onto the clipboard or
+// pasted into the input area, it gives every customer's pairs, the
+// converter's file.
+TEST_F(TableFileTest, AnExportWithCellsOverSeveralLinesLosesNoCustomerByAnyWay) {
+  const Text utf16 = Sample(u"multiline-cells-utf16.txt", "AP_TEST_CONVERTER_RESULTS");
+  const Text cp1251 = Sample(u"multiline-cells-cp1251.txt", "AP_TEST_CONVERTER_RESULTS");
+  if (utf16.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const std::string expected = FileBytes(Expected(u"multiline-cells.expected.csv"));
+  ASSERT_NE(expected.find("\"Иванов Иван\",\"79034445566\",\"ivan.work@example.ru\""), std::string::npos);
+  for (const Text& path : {utf16, cp1251}) {
+    Drop({path});
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), expected) << Utf8(path);
+    ++tick_;
+  }
+  const Text table = DecodeInput(FileBytes(utf16), Encoding::Utf8);
+  ASSERT_NE(table.find(u"\"+7 (916) 111-22-33\n8 903 444-55-66\""), Text::npos);
+  PutTextOnClipboard(table);
+  Click(form().Button2);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), expected);
+  ++tick_;
+  SetInput(table);
+  Click(form().Button1);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), expected);
+  EXPECT_TRUE(errors_.empty());
+}
+
+// Contacts as Google, Thunderbird, Outlook (in Windows-1251) and a CRM
+// export them, dropped on the window: the converter's file of each.
+TEST_F(TableFileTest, ContactExportsOfMailProgramsAndCrmsGiveTheConvertersFile) {
+  for (const char16_t* name : {u"google-contacts", u"thunderbird-contacts", u"outlook-contacts-cp1251", u"crm-contact-types"}) {
+    const Text path = Sample((Text(name) + u".csv").c_str());
+    if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+    Drop({path});
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected((Text(name) + u".expected.csv").c_str()))) << Utf8(name);
+    ++tick_;
+  }
+  EXPECT_TRUE(errors_.empty());
 }
 
 // What is refused leaves nothing behind and the window as it was; the

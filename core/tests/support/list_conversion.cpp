@@ -5,6 +5,7 @@
 #include "core/input_decoding.h"
 #include "core/result_file.h"
 #include "core/table_rows.h"
+#include "core/table_start.h"
 #include "core/text_split.h"
 
 namespace ap::testing {
@@ -36,6 +37,19 @@ Text JoinLines(const StringList& lines, std::size_t count) {
 
 }  // namespace
 
+Text JoinLines(const StringList& lines) { return JoinLines(lines, lines.size()); }
+
+std::vector<StringList> ReadRecords(TextView text, char16_t delimiter) {
+  std::vector<StringList> records;
+  RowReader reader(text, delimiter);
+  FieldSplitter splitter;
+  for (TextView row; reader.Next(row);) {
+    const auto& cells = splitter.SplitRecord(row, reader.FromRow(), delimiter);
+    records.emplace_back(cells.begin(), cells.end());
+  }
+  return records;
+}
+
 StringList RowsOfFile(std::string_view bytes) {
   if (!bytes.starts_with(kUtf8Bom)) throw std::logic_error("the file has no byte order mark");
   return DecodedPieces(bytes.substr(kUtf8Bom.size()), "\r\n");
@@ -66,8 +80,12 @@ OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
   output.writer.hash = settings.hash;
   ResultWriter::AppendMark(output.rows);
   TableConverter converter(output, settings.hash != nullptr, settings.delimiter);
+  const std::size_t taken = converter.Begin(ReadFirstRecords(text, settings.delimiter));
   RowReader rows(text, settings.delimiter);
-  for (TextView row; rows.Next(row);) converter.AddLine(row);
+  std::size_t record = 0;
+  for (TextView row; rows.Next(row); ++record) {
+    if (record >= taken) converter.AddRecord(row, rows.FromRow());
+  }
   converter.Finish({.hashed = settings.hash != nullptr, .fileBytes = output.rows.size(), .serviceLimit = settings.serviceFileLimit});
   return {std::string(output.rows.view()), std::string(output.log.view())};
 }
@@ -76,12 +94,7 @@ FileCells ReadFileCells(std::string_view bytes, std::optional<Encoding> encoding
   FileCells file{DetectTableFormat(bytes, encoding, delimiter), {}};
   Text text;
   DecodeBytes(bytes.substr(file.format.tableStart), file.format.encoding, file.format.tableStart, text);
-  RowReader reader(text, file.format.delimiter);
-  FieldSplitter splitter;
-  for (TextView row; reader.Next(row);) {
-    const auto& cells = splitter.SplitRow(row, file.format.delimiter);
-    file.rows.emplace_back(cells.begin(), cells.end());
-  }
+  file.rows = ReadRecords(text, file.format.delimiter);
   return file;
 }
 

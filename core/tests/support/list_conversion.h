@@ -35,13 +35,19 @@ StringList RowsOfFile(std::string_view bytes);
 // The lines of a log as the conversion writes it, each ended by LF.
 StringList LinesOfLog(std::string_view bytes);
 
+// The lines, each followed by CR LF: the text ProcessTable converts.
+Text JoinLines(const StringList& lines);
+
+// The cells of every record of a table's text, as the conversion cuts them.
+std::vector<StringList> ReadRecords(TextView text, char16_t delimiter);
+
 // Converts the lines, each followed by CR LF, and replaces the content of
 // resultRows (header row first) and of log with what the conversion wrote.
 ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
                                const ConversionSettings& settings = {});
 
 // The bytes of the result file and of the log as one converter makes them
-// going through the table line by line, without stretches or threads: what
+// going through the table record by record, without stretches or threads: what
 // the stretched conversion must give at any stretch size and thread count.
 struct OnePass {
   std::string rows, log;

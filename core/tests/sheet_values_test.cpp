@@ -1,4 +1,4 @@
-#include "core/cell_values.h"
+#include "core/sheet_values.h"
 
 #include <gtest/gtest.h>
 

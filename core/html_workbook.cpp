@@ -82,9 +82,10 @@ std::optional<Encoding> DeclaredCharset(std::string_view bytes) {
 
 class HtmlRows : public SheetRows {
  public:
-  HtmlRows(TextView text, std::size_t start, std::size_t index) : scanner_(text, start), index_(index) {}
+  HtmlRows(TextView text, std::size_t start, std::size_t index)
+      : scanner_(text, start), index_(index), size_(text.size()) {}
 
-  bool Next(SheetRow& row) override {
+  bool Next(CellRow& row) override {
     if (ready_) {
       ready_ = false;
       cells_.Clear();  // the cells handed out last time
@@ -106,9 +107,11 @@ class HtmlRows : public SheetRows {
     if (!ready_) return false;
     row.number = readyNumber_;
     row.notes.clear();
+    row.position = scanner_.position();
     cells_.Emit(row);
     return true;
   }
+  std::uint64_t total() const override { return size_; }
 
  private:
   void OnTag(const HtmlTag& tag) {
@@ -226,6 +229,7 @@ class HtmlRows : public SheetRows {
 
   HtmlScanner scanner_;
   std::size_t index_;
+  std::size_t size_;  // of the page's text
   RowBuilder cells_;
   Text decoded_;
   std::vector<std::uint64_t> spans_;  // per column: the rows, this one included, that a cell above still covers

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <optional>
 #include <vector>
 
-#include "sheet_values.h"
 #include "damaged_file.h"
 #include "row_builder.h"
+#include "sheet_values.h"
 #include "text_format.h"
 #include "xml_reader.h"
 #include "zip_archive.h"
@@ -35,117 +36,38 @@ std::uint64_t Repeats(std::string_view text) {
   return value;
 }
 
-struct TableEntry {
-  Text name;
-  std::string style;
-};
-
-// The tables of the spreadsheet and the table styles that hide them.
-class StructureHandler : public XmlHandler {
- public:
-  void StartElement(XmlName name, const XmlAttributes& attributes) override {
-    ++depth_;
-    if (Is(name, kOffice, "spreadsheet")) {
-      spreadsheetDepth_ = depth_;
-    } else if (Is(name, kTable, "table") && depth_ == spreadsheetDepth_ + 1) {
-      tables.push_back({Utf16Of(attributes.Get("name", kTable)), std::string(attributes.Get("style-name", kTable))});
-    } else if (Is(name, kStyle, "style")) {
-      style_ = attributes.Get("family", kStyle) == "table" ? attributes.Get("name", kStyle) : "";
-    } else if (Is(name, kStyle, "table-properties") && !style_.empty() && attributes.Get("display", kTable) == "false") {
-      hiddenStyles.insert(style_);
-    }
-  }
-  void EndElement(XmlName name) override {
-    if (Is(name, kStyle, "style")) style_.clear();
-    if (depth_-- == spreadsheetDepth_) spreadsheetDepth_ = 0;
-  }
-
-  std::vector<TableEntry> tables;
-  std::set<std::string> hiddenStyles;
-
- private:
-  std::size_t depth_ = 0, spreadsheetDepth_ = 0;
-  std::string style_;
-};
-
-class OdsWorkbook : public Workbook {
- public:
-  explicit OdsWorkbook(std::string_view bytes) : archive_(bytes) {
-    content_ = archive_.Find(kContentPart);
-    if (content_ == nullptr) throw Damaged(u"в книге нет части content.xml");
-    StructureHandler structure;
-    const auto source = archive_.Open(*content_);
-    XmlReader reader(*source, structure, content_->name, false, true);
-    while (reader.Continue()) {
-    }
-    for (const TableEntry& table : structure.tables) {
-      sheets_.push_back({table.name, !structure.hiddenStyles.contains(table.style)});
-    }
-  }
-
-  FileKind kind() const override { return FileKind::Ods; }
-  const std::vector<SheetInfo>& sheets() const override { return sheets_; }
-  std::unique_ptr<SheetRows> Open(std::size_t sheet) const override;
-
- private:
-  ZipArchive archive_;
-  const ZipEntry* content_ = nullptr;
-  std::vector<SheetInfo> sheets_;
-};
+// Moves a place on past a run of empty cells or rows; a place past `bound`
+// is only ever compared with it, so it stops there.
+void Advance(std::uint64_t& place, std::uint64_t count, std::uint64_t bound) {
+  place = count > bound - std::min(place, bound) ? bound : place + count;
+}
 
 enum class ValueType { Text, Number, Date, Time, Boolean };
 
-// The rows of one table of content.xml, read from the start of the part.
-class OdsSheetRows : public SheetRows, private XmlHandler {
+// The rows of one table, from the events inside its element: repeated rows
+// and cells (a run of empty ones costs nothing, however long), values by
+// their type, paragraphs as line breaks. A table, comment or shape inside a
+// cell is no part of it.
+class OdsTable {
  public:
-  OdsSheetRows(const ZipArchive& archive, const ZipEntry& content, std::size_t table)
-      : source_(archive.Open(content)), reader_(*source_, *this, content.name, true, true), table_(table) {}
+  explicit OdsTable(const XmlReader& reader) : reader_(reader) {}
 
-  bool Next(SheetRow& row) override {
-    if (repeatsLeft_ > 0) {
-      --repeatsLeft_;
-      row.number = ++number_;
-      cells_.Emit(row);  // the same cells again; counted against kMaxRepeatedCells when the row ended
-      return true;
-    }
-    ready_ = false;
-    while (!ready_ && !done_ && reader_.Continue()) {
-    }
-    if (!ready_) return false;
-    row.number = number_;
-    row.notes.clear();
-    cells_.Emit(row);
-    return true;
-  }
-
- private:
-  void StartElement(XmlName name, const XmlAttributes& attributes) override {
-    ++depth_;
+  // Inside the table's element.
+  void Start(XmlName name, const XmlAttributes& attributes) {
     if (skipping_ > 0) {
       ++skipping_;
       return;
     }
-    if (Is(name, kOffice, "spreadsheet")) {
-      spreadsheetDepth_ = depth_;
-      return;
-    }
     if (Is(name, kTable, "table")) {
-      if (inTable_) {
-        skipping_ = 1;  // a table inside a cell is no part of this one
-      } else if (depth_ == spreadsheetDepth_ + 1 && tablesSeen_++ == table_) {
-        inTable_ = true;
-      }
-      return;
-    }
-    if (!inTable_) return;
-    if (Is(name, kTable, "table-row")) {
+      skipping_ = 1;
+    } else if (Is(name, kTable, "table-row")) {
       StartRow(Repeats(attributes.Get("number-rows-repeated", kTable)));
     } else if (Is(name, kTable, "table-cell") || Is(name, kTable, "covered-table-cell")) {
       if (inRow_) StartCell(name.local == "covered-table-cell", attributes);
     } else if (!inCell_) {
       return;
     } else if (Is(name, kOffice, "annotation") || name.space.ends_with(kDraw)) {
-      skipping_ = 1;  // a comment or a shape anchored to the cell
+      skipping_ = 1;
     } else if (Is(name, kText, "p") || Is(name, kText, "h")) {
       if (paragraphs_++ > 0) Add(kLf);
       ++inParagraph_;
@@ -160,27 +82,25 @@ class OdsSheetRows : public SheetRows, private XmlHandler {
     }
   }
 
-  void EndElement(XmlName name) override {
-    --depth_;
+  // Inside the table's element. True when it ends a row with text, which
+  // Emit then gives, once for each of its repeats.
+  bool End(XmlName name) {
     if (skipping_ > 0) {
       --skipping_;
-      return;
+      return false;
     }
-    if (!inTable_) return;
-    if (Is(name, kTable, "table")) {
-      inTable_ = false;
-      done_ = true;
-      reader_.Pause();  // the rest of the part is other tables'
-    } else if (Is(name, kTable, "table-row")) {
-      if (inRow_) FinishRow();
-    } else if (Is(name, kTable, "table-cell") || Is(name, kTable, "covered-table-cell")) {
+    if (Is(name, kTable, "table-row")) {
+      return inRow_ && FinishRow();
+    }
+    if (Is(name, kTable, "table-cell") || Is(name, kTable, "covered-table-cell")) {
       if (inCell_) FinishCell();
     } else if (inCell_ && (Is(name, kText, "p") || Is(name, kText, "h"))) {
       --inParagraph_;
     }
+    return false;
   }
 
-  void Characters(std::string_view text) override {
+  void Characters(std::string_view text) {
     if (!inCell_ || inParagraph_ == 0 || skipping_ > 0) return;
     hasText_ = true;
     if (!collect_) return;
@@ -188,7 +108,21 @@ class OdsSheetRows : public SheetRows, private XmlHandler {
     if (cells_.cellSize() > kMaxCellUnits) TooLong();
   }
 
+  // The row that End told of, as the next of its repeats; false once they are all given.
+  bool Emit(CellRow& row) {
+    if (repeatsLeft_ == 0) return false;
+    --repeatsLeft_;
+    row.number = ++number_;
+    row.notes.clear();
+    cells_.Emit(row);
+    return true;
+  }
+
+ private:
   void StartRow(std::uint64_t repeats) {
+    // Repeats of the row before that were not all given still count.
+    Advance(number_, repeatsLeft_, kMaxSheetRows);
+    repeatsLeft_ = 0;
     inRow_ = true;
     rowRepeats_ = repeats;
     column_ = 0;
@@ -256,12 +190,6 @@ class OdsSheetRows : public SheetRows, private XmlHandler {
     column_ += cellRepeats_;
   }
 
-  // Moves a place on past a run of empty cells or rows; a place past `bound`
-  // is only ever compared with it, so it stops there.
-  static void Advance(std::uint64_t& place, std::uint64_t count, std::uint64_t bound) {
-    place = count > bound - std::min(place, bound) ? bound : place + count;
-  }
-
   // A typed cell's value in place of the text it shows.
   void WriteValue() {
     Text& text = cells_.text();
@@ -293,20 +221,18 @@ class OdsSheetRows : public SheetRows, private XmlHandler {
     cells_.Append(value);
   }
 
-  void FinishRow() {
+  bool FinishRow() {
     inRow_ = false;
     if (!cells_.HasText()) {
       Advance(number_, rowRepeats_, kMaxSheetRows);
-      return;
+      return false;
     }
     if (rowRepeats_ > kMaxSheetRows - number_) reader_.Fail(u"строк больше, чем бывает на листе");
-    SheetRow probe;
+    CellRow probe;
     cells_.Emit(probe);
     CountRepeated((rowRepeats_ - 1) * probe.cells.size());
-    ++number_;
-    repeatsLeft_ = rowRepeats_ - 1;
-    ready_ = true;
-    reader_.Pause();
+    repeatsLeft_ = rowRepeats_;
+    return true;
   }
 
   void CountRepeated(std::uint64_t cells) {
@@ -325,21 +251,192 @@ class OdsSheetRows : public SheetRows, private XmlHandler {
     }
   }
 
-  [[noreturn]] void TooLong() { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }
+  [[noreturn]] void TooLong() const { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }
 
-  std::unique_ptr<ByteSource> source_;
-  XmlReader reader_;
-  std::size_t table_;
+  const XmlReader& reader_;
   RowBuilder cells_;
-  std::size_t depth_ = 0, spreadsheetDepth_ = 0, skipping_ = 0, tablesSeen_ = 0;
-  bool inTable_ = false, inRow_ = false, inCell_ = false, done_ = false, ready_ = false;
-  std::uint64_t number_ = 0;  // the last row read
+  std::size_t skipping_ = 0;  // depth inside what is no part of the table
+  bool inRow_ = false, inCell_ = false;
+  std::uint64_t number_ = 0;  // the last row given, or passed over
   std::uint64_t rowRepeats_ = 1, cellRepeats_ = 1, repeatsLeft_ = 0, repeated_ = 0;
   std::uint64_t column_ = 0;  // of the cell being read
   std::size_t paragraphs_ = 0, inParagraph_ = 0;
   bool hasText_ = false, collect_ = false;
   ValueType type_ = ValueType::Text;
   std::string value_;
+};
+
+// Where content.xml's tables stand: the spreadsheet's element, and the
+// tables directly inside it (others are inside cells).
+class TablePlaces {
+ public:
+  // Before a start tag's event is handled; true when it starts a table of
+  // the spreadsheet.
+  bool Start(XmlName name) {
+    ++depth_;
+    if (table_ != 0) return false;
+    if (Is(name, kOffice, "spreadsheet")) spreadsheet_ = depth_;
+    if (spreadsheet_ == 0 || depth_ != spreadsheet_ + 1 || !Is(name, kTable, "table")) return false;
+    table_ = depth_;
+    return true;
+  }
+  // Before an end tag's event is handled; true when it ends the table.
+  bool End() {
+    const std::size_t depth = depth_--;
+    if (depth == spreadsheet_) spreadsheet_ = 0;
+    if (depth != table_) return false;
+    table_ = 0;
+    return true;
+  }
+  // Whether events are inside a table's element (not the element itself).
+  bool InTable() const { return table_ != 0 && depth_ > table_; }
+
+ private:
+  std::size_t depth_ = 0, spreadsheet_ = 0, table_ = 0;
+};
+
+struct TableEntry {
+  Text name;
+  std::string style;
+  std::vector<FirstRecord> first;
+};
+
+// One pass over content.xml: its tables, the table styles that hide them,
+// and each table's first records, so that a large part is not read once for
+// the sheets and again for each sheet's start.
+class ContentOutline : private XmlHandler {
+ public:
+  ContentOutline(const ZipArchive& archive, const ZipEntry& content)
+      : source_(archive.Open(content)), reader_(*source_, *this, content.name, true, true) {
+    while (reader_.Continue()) {
+    }
+  }
+
+  std::vector<TableEntry> tables;
+  std::set<std::string> hiddenStyles;
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    if (places_.Start(name)) {
+      tables.push_back({Utf16Of(attributes.Get("name", kTable)), std::string(attributes.Get("style-name", kTable)), {}});
+      table_.emplace(reader_);
+    } else if (places_.InTable()) {
+      if (table_) table_->Start(name, attributes);
+    } else if (Is(name, kStyle, "style")) {
+      style_ = attributes.Get("family", kStyle) == "table" ? attributes.Get("name", kStyle) : "";
+    } else if (Is(name, kStyle, "table-properties") && !style_.empty() && attributes.Get("display", kTable) == "false") {
+      hiddenStyles.insert(style_);
+    }
+  }
+
+  void EndElement(XmlName name) override {
+    const bool inTable = places_.InTable();
+    if (places_.End()) {
+      table_.reset();
+    } else if (inTable) {
+      if (table_ && table_->End(name)) TakeRows();
+    } else if (Is(name, kStyle, "style")) {
+      style_.clear();
+    }
+  }
+
+  void Characters(std::string_view text) override {
+    if (table_ && places_.InTable()) table_->Characters(text);
+  }
+
+  // The rows just ended, up to the records a table's start is told by; the
+  // rest of the table is passed over.
+  void TakeRows() {
+    std::vector<FirstRecord>& first = tables.back().first;
+    while (first.size() < kStartRecords && table_->Emit(row_)) {
+      if (HoldsText(row_)) first.push_back({StringList(row_.cells.begin(), row_.cells.end()), {}});
+    }
+    if (first.size() == kStartRecords) table_.reset();
+  }
+
+  std::unique_ptr<ByteSource> source_;
+  XmlReader reader_;
+  TablePlaces places_;
+  std::optional<OdsTable> table_;  // of the table whose first rows are read
+  CellRow row_;
+  std::string style_;
+};
+
+class OdsWorkbook : public Workbook {
+ public:
+  explicit OdsWorkbook(std::string_view bytes) : archive_(bytes) {
+    content_ = archive_.Find(kContentPart);
+    if (content_ == nullptr) throw Damaged(u"в книге нет части content.xml");
+    ContentOutline outline(archive_, *content_);
+    for (TableEntry& table : outline.tables) {
+      sheets_.push_back({table.name, !outline.hiddenStyles.contains(table.style)});
+      first_.push_back(std::move(table.first));
+    }
+  }
+
+  FileKind kind() const override { return FileKind::Ods; }
+  const std::vector<SheetInfo>& sheets() const override { return sheets_; }
+  std::unique_ptr<SheetRows> Open(std::size_t sheet) const override;
+  std::vector<std::vector<FirstRecord>> FirstRecords() const override { return first_; }
+
+ private:
+  ZipArchive archive_;
+  const ZipEntry* content_ = nullptr;
+  std::vector<SheetInfo> sheets_;
+  std::vector<std::vector<FirstRecord>> first_;
+};
+
+// The rows of one table of content.xml, read from the start of the part.
+class OdsSheetRows : public SheetRows, private XmlHandler {
+ public:
+  OdsSheetRows(const ZipArchive& archive, const ZipEntry& content, std::size_t table)
+      : source_(archive.Open(content)),
+        reader_(*source_, *this, content.name, true, true),
+        rows_(reader_),
+        wanted_(table),
+        size_(content.size) {}
+
+  bool Next(CellRow& row) override {
+    while (!rows_.Emit(row)) {
+      if (done_ || !reader_.Continue()) return false;
+    }
+    row.position = reader_.Position();
+    return true;
+  }
+  std::uint64_t total() const override { return size_; }
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+    if (places_.Start(name)) {
+      inWanted_ = tables_++ == wanted_;
+    } else if (inWanted_ && places_.InTable()) {
+      rows_.Start(name, attributes);
+    }
+  }
+
+  void EndElement(XmlName name) override {
+    const bool inTable = places_.InTable();
+    if (places_.End()) {
+      if (!inWanted_) return;
+      inWanted_ = false;
+      done_ = true;
+      reader_.Pause();  // the rest of the part is other tables'
+    } else if (inWanted_ && inTable && rows_.End(name)) {
+      reader_.Pause();
+    }
+  }
+
+  void Characters(std::string_view text) override {
+    if (inWanted_) rows_.Characters(text);
+  }
+
+  std::unique_ptr<ByteSource> source_;
+  XmlReader reader_;
+  OdsTable rows_;
+  TablePlaces places_;
+  std::size_t wanted_, tables_ = 0;
+  std::uint64_t size_;  // of content.xml, as its entry declares it
+  bool inWanted_ = false, done_ = false;
 };
 
 std::unique_ptr<SheetRows> OdsWorkbook::Open(std::size_t sheet) const {

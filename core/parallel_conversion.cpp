@@ -390,11 +390,8 @@ class CellBatch {
   std::vector<Text> notes_;
 };
 
-bool HasText(const CellRow& row) {
-  return std::any_of(row.cells.begin(), row.cells.end(), [](TextView cell) { return !Trim(cell).empty(); });
-}
-
 }  // namespace
+
 
 ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, ByteSink& rows, ByteSink& log,
                                   const ConversionSettings& settings) {
@@ -414,7 +411,7 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
   std::vector<FirstRow> firstRows;
   while (first.size() < kStartRecords && next(row)) {
     // A row of notes alone is no record of the table; its notes keep their place.
-    const bool text = HasText(row);
+    const bool text = HoldsText(row);
     if (!text && row.notes.empty()) continue;
     if (text) first.push_back({StringList(row.cells.begin(), row.cells.end()), {}});
     firstRows.push_back({row.number, row.position, row.notes, text});
@@ -452,7 +449,7 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
         ended = true;
         break;
       }
-      if (!HasText(row)) {
+      if (!HoldsText(row)) {
         if (row.notes.empty()) continue;
         row.cells.clear();
       }

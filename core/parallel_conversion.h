@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "byte_sink.h"
+#include "cell_row.h"
 #include "sha256.h"
 #include "table_conversion.h"
 
@@ -69,22 +70,10 @@ using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings = {});
 
-// A row of a table whose cells come cut already, as a workbook's sheet, an
-// HTML table or an address book gives them.
-struct CellRow {
-  std::uint64_t number = 0;     // 1-based row of the sheet; rows skipped before it held no cell
-  std::vector<TextView> cells;  // a line break in a cell as one LF
-  std::vector<Text> notes;      // log lines about the row, written before its own
-  std::uint64_t position = 0;   // how far the source is read, for the progress
-};
-
-// The rows of such a table, one at a time: fills `row` and returns true, or
-// returns false at the end. The views of a row may change with the next call.
-using NextCellRow = std::function<bool(CellRow& row)>;
-
-// Converts a table of such rows as ConvertTable converts a text, a stretch of
-// rows at a time on every core (the rows are read on the calling thread). A
-// row whose every cell is blank is left out without a log line; the log's
+// Converts a table of rows of cells (cell_row.h) as ConvertTable converts a
+// text, a stretch of rows at a time on every core (the rows are read on the
+// calling thread). A row whose every cell is blank is left out without a
+// log line; the log's
 // row numbers count the sheet's rows from the header (from the first row in
 // a list without one), rows left out included. `total` is what the rows'
 // positions count to.

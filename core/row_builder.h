@@ -1,5 +1,5 @@
 // Collects the cells of one sheet row as a reader finds them, in one buffer,
-// and hands them over as a SheetRow.
+// and hands them over as a CellRow.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +67,7 @@ class RowBuilder {
   bool HasText() const { return !text_.empty(); }
 
   // The cells up to the last one that holds text, as views of this builder.
-  void Emit(SheetRow& row) {
+  void Emit(CellRow& row) {
     EndCell();
     std::size_t count = ends_.size();
     while (count > 0 && ends_[count - 1] == (count > 1 ? ends_[count - 2] : 0)) --count;

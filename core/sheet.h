@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "cell_row.h"
 #include "input_decoding.h"
+#include "table_start.h"
 #include "text.h"
 
 namespace ap {
@@ -30,25 +32,17 @@ inline constexpr std::size_t kMaxSheetColumns = 16384;          // Excel's and L
 inline constexpr std::uint64_t kMaxSheetRows = 1 << 24;         // LibreOffice's longest sheet
 inline constexpr std::uint64_t kMaxRepeatedCells = 1ULL << 26;  // cells a sheet may give by repeats
 
-struct SheetRow {
-  // 1-based row of the sheet. The rows skipped before it held no cell (gaps
-  // in a sheet's row numbers, empty rows): a reader gives no row without
-  // cells, unless it has notes.
-  std::uint64_t number = 0;
-  // Left to right, without the empty cells after the last one that holds
-  // text; a gap is an empty cell, a line break inside a cell one LF. Valid
-  // until the next Next().
-  std::vector<TextView> cells;
-  // Log lines about this row, to be written before the row's own.
-  std::vector<Text> notes;
-};
-
 // One sheet (an HTML table, the cards of a vCard file) read as a stream.
+// A reader gives no row without cells, unless it has notes; its cells end
+// with the last one that holds text.
 class SheetRows {
  public:
   virtual ~SheetRows() = default;
-  // The next row; false at the end. Throws TableFileError (Damaged) for bad input.
-  virtual bool Next(SheetRow& row) = 0;
+  // The next row, its cells valid until the next call; false at the end.
+  // Throws TableFileError (Damaged) for bad input.
+  virtual bool Next(CellRow& row) = 0;
+  // What the rows' positions count to: the size of what the sheet is read from.
+  virtual std::uint64_t total() const = 0;
 };
 
 struct SheetInfo {
@@ -65,10 +59,19 @@ class Workbook {
   // In the workbook's order (HTML: its tables in the page's order; vCard: one).
   virtual const std::vector<SheetInfo>& sheets() const = 0;
   virtual std::unique_ptr<SheetRows> Open(std::size_t sheet) const = 0;
+  // The first records of every sheet, as FirstRecordsOf reads them, for
+  // telling which sheet holds the contacts; by default each sheet's start
+  // is read in turn.
+  virtual std::vector<std::vector<FirstRecord>> FirstRecords() const;
   // HTML and vCard: the encoding the text was read in.
   virtual Encoding encoding() const { return Encoding::Utf8; }
   // vCard: how many cards the file holds.
   virtual std::uint64_t cards() const { return 0; }
 };
+
+// The first records of a sheet, kStartRecords of them or all it has, as the
+// conversion of its rows reads them to tell where its table starts: rows
+// that hold text (HoldsText).
+std::vector<FirstRecord> FirstRecordsOf(SheetRows& rows);
 
 }  // namespace ap

@@ -175,16 +175,20 @@ class VCardRows : public SheetRows {
     return cards_;
   }
 
-  bool Next(SheetRow& row) override {
+  std::uint64_t total() const override { return text_.size(); }
+
+  bool Next(CellRow& row) override {
     row.notes.clear();
     if (!headerGiven_) {
       headerGiven_ = true;
       row.number = 1;
+      row.position = 0;
       row.cells.assign(std::begin(kHeader), std::end(kHeader));
       return true;
     }
     while (ReadCard()) {
       Fill(row);
+      row.position = at_;
       if (!row.cells.empty() || !row.notes.empty()) return true;
     }
     return false;
@@ -328,7 +332,7 @@ class VCardRows : public SheetRows {
     }
   }
 
-  void Fill(SheetRow& row) {
+  void Fill(CellRow& row) {
     row.number = cards_ + 1;
     cells_[0] = card_.name.empty() ? card_.structuredName : card_.name;
     cells_[1] = card_.organisation;

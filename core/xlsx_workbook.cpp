@@ -220,7 +220,8 @@ class SharedStringsHandler : public XmlHandler {
 // Rows that are none: a chart sheet's.
 class NoRows : public SheetRows {
  public:
-  bool Next(SheetRow&) override { return false; }
+  bool Next(CellRow&) override { return false; }
+  std::uint64_t total() const override { return 0; }
 };
 
 class XlsxWorkbook : public Workbook {
@@ -310,18 +311,24 @@ CellType CellTypeOf(std::string_view t) {
 class XlsxSheetRows : public SheetRows, private XmlHandler {
  public:
   XlsxSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
-      : book_(book), strings_(book.Strings()), source_(book.archive().Open(part)), reader_(*source_, *this, part.name) {}
+      : book_(book),
+        strings_(book.Strings()),
+        source_(book.archive().Open(part)),
+        reader_(*source_, *this, part.name),
+        size_(part.size) {}
 
-  bool Next(SheetRow& row) override {
+  bool Next(CellRow& row) override {
     ready_ = false;
     while (!ready_ && reader_.Continue()) {
     }
     if (!ready_) return false;
     row.number = number_;
     row.notes.clear();
+    row.position = reader_.Position();
     cells_.Emit(row);
     return true;
   }
+  std::uint64_t total() const override { return size_; }
 
  private:
   void StartElement(XmlName name, const XmlAttributes& attributes) override {
@@ -473,6 +480,7 @@ class XlsxSheetRows : public SheetRows, private XmlHandler {
   const SharedStrings& strings_;
   std::unique_ptr<ByteSource> source_;
   XmlReader reader_;
+  std::uint64_t size_;  // of the part, as its entry declares it
   RowBuilder cells_;
   std::uint64_t number_ = 0;  // of the row being read
   std::optional<std::size_t> column_;

@@ -171,6 +171,11 @@ bool XmlReader::Continue() {
 
 void XmlReader::Pause() { XML_StopParser(parser_, XML_TRUE); }
 
+std::uint64_t XmlReader::Position() const {
+  const XML_Index index = XML_GetCurrentByteIndex(parser_);
+  return index < 0 ? 0 : static_cast<std::uint64_t>(index);
+}
+
 Text XmlReader::Where() const {
   Text where;
   AppendUtf8AsUtf16(part_, where);

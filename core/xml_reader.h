@@ -80,6 +80,8 @@ class XmlReader {
   bool Continue();
   // From a handler: stop after this event; Continue() goes on from there.
   void Pause();
+  // How many bytes of the part lie before the event being handled.
+  std::uint64_t Position() const;
   // "<part>, строка L, позиция C" of the event being handled.
   Text Where() const;
   // Refuses the part as damaged at the current place.

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto book = OpenVCardBook(bytes);
     fuzz::ReadEverySheet(*book);
     const auto rows = book->Open(0);
-    SheetRow row;
+    CellRow row;
     Require(rows->Next(row) && row.number == 1 && row.cells.size() == 4);
     while (rows->Next(row)) {
       Require(row.cells.size() <= 4 && row.number >= 2 && row.number <= book->cards() + 1);

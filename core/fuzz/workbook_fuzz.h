@@ -19,7 +19,7 @@ namespace ap::fuzz {
 inline void ReadEverySheet(const Workbook& book) {
   for (std::size_t sheet = 0; sheet < book.sheets().size(); ++sheet) {
     const auto rows = book.Open(sheet);
-    SheetRow row;
+    CellRow row;
     std::uint64_t last = 0;
     while (rows->Next(row)) {
       Require(row.number > last);

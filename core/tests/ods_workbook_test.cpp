@@ -90,6 +90,54 @@ TEST(OdsWorkbook, EachTableIsASheetAndHiddenOnesAreSaid) {
   EXPECT_EQ(ReadAllRows(*book, 2), (Rows{{1, {u"3"}}}));
 }
 
+// Told in the one pass that lists the tables: the same records as each
+// table's own rows give, the first ten holding text.
+TEST(OdsWorkbook, TheFirstRecordsOfEveryTableComeWithItsList) {
+  std::string first = "<table:table-row table:number-rows-repeated=\"3\">" + Cell("повтор") + "</table:table-row>"
+                      "<table:table-row>" + Cell(" ") + "</table:table-row>"
+                      "<table:table-row table:number-rows-repeated=\"100\"><table:table-cell/></table:table-row>";
+  for (int k = 0; k < 12; ++k) first += "<table:table-row>" + Cell("строка " + std::to_string(k)) + Cell("x") + "</table:table-row>";
+  const std::string bytes = MakeOds(
+      "<table:table table:name=\"Первый\">" + first + "</table:table>"
+      "<table:table table:name=\"Второй\"><table:table-row>" + Cell("phone") +
+      "<table:table-cell><table:table><table:table-row>" + Cell("вложенная") + "</table:table-row></table:table></table:table-cell>"
+      "</table:table-row></table:table>"
+      "<table:table table:name=\"Пустой\"/>");
+  const auto book = OpenOdsWorkbook(bytes);
+  const std::vector<std::vector<FirstRecord>> first10 = book->FirstRecords();
+  ASSERT_EQ(first10.size(), 3u);
+  const auto cells = [](const std::vector<FirstRecord>& records) {
+    std::vector<StringList> all;
+    for (const FirstRecord& record : records) all.push_back(record.cells);
+    return all;
+  };
+  for (std::size_t sheet = 0; sheet < 3; ++sheet) {
+    EXPECT_EQ(cells(first10[sheet]), cells(FirstRecordsOf(*book->Open(sheet)))) << sheet;
+  }
+  ASSERT_EQ(first10[0].size(), kStartRecords);
+  EXPECT_EQ(first10[0][2].cells, (StringList{u"повтор"}));
+  EXPECT_EQ(first10[0][3].cells, (StringList{u"строка 0", u"x"}));
+  EXPECT_EQ(cells(first10[1]), (std::vector<StringList>{{u"phone"}}));
+  EXPECT_TRUE(first10[2].empty());
+}
+
+// The progress of a run counts the bytes of content.xml read.
+TEST(OdsWorkbook, RowsTellHowFarThePartIsRead) {
+  std::string rows;
+  for (int k = 0; k < 50; ++k) rows += "<table:table-row>" + Cell(std::to_string(k)) + "</table:table-row>";
+  const std::string bytes = MakeOds("<table:table table:name=\"Лист1\">" + rows + "</table:table>");
+  const auto book = OpenOdsWorkbook(bytes);
+  const auto reader = book->Open(0);
+  CellRow row;
+  std::uint64_t last = 0;
+  while (reader->Next(row)) {
+    EXPECT_GT(row.position, last) << row.number;
+    last = row.position;
+  }
+  EXPECT_LT(last, reader->total());
+  EXPECT_GT(last, reader->total() / 2);
+}
+
 TEST(OdsWorkbook, RepeatsBeyondASheetAreRefused) {
   const struct {
     const char* what;

@@ -196,7 +196,7 @@ inline void PrintTo(const ReadRow& row, std::ostream* out) {
 inline std::vector<ReadRow> ReadAllRows(const Workbook& book, std::size_t sheet = 0) {
   std::vector<ReadRow> rows;
   const auto reader = book.Open(sheet);
-  SheetRow row;
+  CellRow row;
   while (reader->Next(row)) rows.push_back({row.number, StringList(row.cells.begin(), row.cells.end()), row.notes});
   return rows;
 }

@@ -177,11 +177,11 @@ Text WorkbookRefusalMessage(TextView name, const TableFileError& error) {
   return file;
 }
 
-Text WorkbookLogLine(TextView path, const Workbook& book, std::size_t sheet) {
-  const auto sheetName = [&] { return Concat(u"лист \"", book.sheets().at(sheet).name, u"\""); };
+Text WorkbookLogLine(TextView path, const Workbook& book, std::optional<std::size_t> sheet) {
+  const auto sheetName = [&] { return sheet ? Concat(u", лист \"", book.sheets().at(*sheet).name, u"\"") : Text(); };
   switch (book.kind()) {
-    case FileKind::Xlsx: return Concat(u"Файл: ", path, u" (книга Excel, ", sheetName(), u")");
-    case FileKind::Ods: return Concat(u"Файл: ", path, u" (книга OpenDocument, ", sheetName(), u")");
+    case FileKind::Xlsx: return Concat(u"Файл: ", path, u" (книга Excel", sheetName(), u")");
+    case FileKind::Ods: return Concat(u"Файл: ", path, u" (книга OpenDocument", sheetName(), u")");
     case FileKind::Html: return Concat(u"Файл: ", path, u" (таблица HTML, кодировка ", EncodingLabel(book.encoding()), u")");
     case FileKind::VCard: return Concat(u"Файл: ", path, u" (vCard, карточек: ", book.cards(), u")");
     case FileKind::TextTable: break;

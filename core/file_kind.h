@@ -40,7 +40,7 @@ Text WorkbookRefusalMessage(TextView name, const TableFileError& error);
 
 // The log's first line for a workbook: "Файл: <path> (книга Excel, лист "Контакты")",
 // "(книга OpenDocument, лист "…")", "(таблица HTML, кодировка UTF-8)",
-// "(vCard, карточек: 12)".
-Text WorkbookLogLine(TextView path, const Workbook& book, std::size_t sheet);
+// "(vCard, карточек: 12)"; a workbook without sheets is "(книга Excel)".
+Text WorkbookLogLine(TextView path, const Workbook& book, std::optional<std::size_t> sheet);
 
 }  // namespace ap

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "damaged_file.h"
+#include "read_ahead.h"
 #include "row_builder.h"
 #include "sheet_values.h"
 #include "text_format.h"
@@ -307,7 +308,7 @@ struct TableEntry {
 class ContentOutline : private XmlHandler {
  public:
   ContentOutline(const ZipArchive& archive, const ZipEntry& content)
-      : source_(archive.Open(content)), reader_(*source_, *this, content.name, true, true) {
+      : source_(ReadAhead(archive.Open(content))), reader_(*source_, *this, content.name, true, true) {
     while (reader_.Continue()) {
     }
   }
@@ -390,7 +391,7 @@ class OdsWorkbook : public Workbook {
 class OdsSheetRows : public SheetRows, private XmlHandler {
  public:
   OdsSheetRows(const ZipArchive& archive, const ZipEntry& content, std::size_t table)
-      : source_(archive.Open(content)),
+      : source_(ReadAhead(archive.Open(content))),
         reader_(*source_, *this, content.name, true, true),
         rows_(reader_),
         wanted_(table),

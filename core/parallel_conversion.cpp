@@ -360,6 +360,13 @@ class CellBatch {
   }
   std::size_t units() const { return text_.size(); }
   bool empty() const { return rows_.empty(); }
+  // Forgets the rows, keeping the memory for the next ones.
+  void Clear() {
+    text_.clear();
+    cellEnds_.clear();
+    rows_.clear();
+    notes_.clear();
+  }
   void Feed(TableConverter& into) const {
     std::vector<TextView> cells;
     std::size_t cell = 0, note = 0, start = 0;
@@ -388,6 +395,32 @@ class CellBatch {
   std::vector<std::size_t> cellEnds_;
   std::vector<Row> rows_;
   std::vector<Text> notes_;
+};
+
+// Batches whose stretch is converted, ready for the next stretches: fresh
+// memory for each would cost a page fault a page.
+class CellBatchPool {
+ public:
+  std::shared_ptr<CellBatch> Take() {
+    std::unique_ptr<CellBatch> batch;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!batch) batch = std::make_unique<CellBatch>();
+    batch->Clear();
+    return std::shared_ptr<CellBatch>(batch.release(), [this](CellBatch* done) {
+      std::lock_guard lock(mutex_);
+      spare_.emplace_back(done);
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<CellBatch>> spare_;
 };
 
 }  // namespace
@@ -428,11 +461,12 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
   const std::int64_t base = taken > 0 ? static_cast<std::int64_t>(firstRows[taken - 1].number) : 0;
 
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
+  CellBatchPool batches;  // before the stretches, which give back to it until they are gone
   std::size_t pending = taken;  // the next of the first rows to convert
   std::size_t pendingRecord = takenRecords;
   bool ended = first.size() < kStartRecords;
   const auto nextStretch = [&](StretchWork& work) {
-    auto batch = std::make_shared<CellBatch>();
+    std::shared_ptr<CellBatch> batch = batches.Take();
     std::uint64_t position = 0;
     for (; pending < firstRows.size() && batch->units() < stretchUnits; ++pending) {
       const FirstRow& at = firstRows[pending];

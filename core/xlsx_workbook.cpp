@@ -1,6 +1,11 @@
 #include "xlsx_workbook.h"
 
+#include <algorithm>
 #include <charconv>
+#include <deque>
+#include <future>
+#include <type_traits>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -9,6 +14,9 @@
 #include "sheet_values.h"
 #include "damaged_file.h"
 #include "package_parts.h"
+#include "read_ahead.h"
+#include "xml_pieces.h"
+#include "background_job.h"
 #include "row_builder.h"
 #include "text_format.h"
 #include "xml_reader.h"
@@ -87,7 +95,7 @@ Text ColumnLetters(std::size_t column) {
 
 // Runs a handler over a whole part.
 void ReadPart(const ZipArchive& archive, const ZipEntry& entry, XmlHandler& handler, bool wantsText) {
-  const auto source = archive.Open(entry);
+  const auto source = ReadAhead(archive.Open(entry));
   XmlReader reader(*source, handler, entry.name, wantsText);
   while (reader.Continue()) {
   }
@@ -170,6 +178,7 @@ struct SharedStrings {
   Text text;
   std::vector<std::size_t> ends;
   std::size_t size() const { return ends.size(); }
+  bool empty() const { return ends.empty(); }
   TextView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends[i - 1];
     return TextView(text).substr(begin, ends[i] - begin);
@@ -216,6 +225,43 @@ class SharedStringsHandler : public XmlHandler {
   int phonetic_ = 0;
   bool inText_ = false;
 };
+
+// Parses the pieces of a part (XmlPieces) on threads of their own, as many
+// at a time as there are cores, and hands each parsed piece to `take` in
+// order; false when the part is not to be read in pieces, or a piece fails,
+// or the part's frame (parsed the same way) fails or holds any item: the
+// part is to be parsed whole instead, which tells what is wrong where.
+template <typename Parse, typename Take>
+bool ReadInPieces(const ZipArchive& archive, const ZipEntry& entry, std::string_view container, std::string_view item,
+                  const Parse& parse, const Take& take) {
+  const unsigned threads = std::thread::hardware_concurrency();
+  if (threads < 2) return false;
+  const auto source = ReadAhead(archive.Open(entry));
+  XmlPieces pieces(*source, container, item);
+  if (!pieces.Start()) return false;
+  using Parsed = std::invoke_result_t<const Parse&, const XmlPieces::Piece&>;  // an optional: empty when it failed
+  std::deque<std::future<Parsed>> parsing;
+  for (bool ended = false; !ended || !parsing.empty();) {
+    while (!ended && parsing.size() < 2 * threads) {
+      XmlPieces::Piece piece;
+      const XmlPieces::Cut cut = pieces.Next(piece);
+      if (cut == XmlPieces::Cut::Uncut) return false;
+      if (cut == XmlPieces::Cut::End) {
+        ended = true;
+        break;
+      }
+      parsing.push_back(StartJob([&parse, piece = std::move(piece)] { return parse(piece); }));
+    }
+    if (parsing.empty()) break;
+    Parsed parsed = parsing.front().get();
+    parsing.pop_front();
+    if (!parsed) return false;
+    take(std::move(*parsed));
+  }
+  if (pieces.Frame().empty()) return false;
+  const Parsed frame = parse({pieces.Frame(), 0});
+  return frame && frame->empty();
+}
 
 // Rows that are none: a chart sheet's.
 class NoRows : public SheetRows {
@@ -272,16 +318,36 @@ class XlsxWorkbook : public Workbook {
   bool date1904() const { return date1904_; }
   DateShape ShapeOfStyle(std::size_t style) const { return style < shapes_.size() ? shapes_[style] : DateShape::None; }
 
-  // Read when a sheet first needs them.
+  // Read when a sheet first needs them, in pieces side by side where they can be.
   const SharedStrings& Strings() const {
-    if (!strings_) {
-      SharedStrings strings;
-      if (const ZipEntry* const entry = stringsPart_.empty() ? nullptr : archive_.Find(stringsPart_)) {
+    if (strings_) return *strings_;
+    SharedStrings strings;
+    if (const ZipEntry* const entry = stringsPart_.empty() ? nullptr : archive_.Find(stringsPart_)) {
+      const auto parse = [&entry](const XmlPieces::Piece& piece) -> std::optional<SharedStrings> {
+        SharedStrings part;
+        SharedStringsHandler handler(part);
+        MemorySource source(piece.xml);
+        try {
+          XmlReader reader(source, handler, entry->name);
+          while (reader.Continue()) {
+          }
+        } catch (const TableFileError&) {
+          return std::nullopt;
+        }
+        return part;
+      };
+      const auto take = [&strings](SharedStrings&& part) {
+        const std::size_t base = strings.text.size();
+        strings.text += part.text;
+        for (const std::size_t end : part.ends) strings.ends.push_back(base + end);
+      };
+      if (!ReadInPieces(archive_, *entry, "sst", "si", parse, take)) {
+        strings = {};
         SharedStringsHandler handler(strings);
         ReadPart(archive_, *entry, handler, true);
       }
-      strings_ = std::move(strings);
     }
+    strings_ = std::move(strings);
     return *strings_;
   }
 
@@ -308,30 +374,18 @@ CellType CellTypeOf(std::string_view t) {
 }
 
 // One worksheet's <sheetData>, a <row> at a time.
-class XlsxSheetRows : public SheetRows, private XmlHandler {
+// The rows of a worksheet from the events of its part, or of a piece of it
+// (XmlPieces): cells placed by their references (a row or cell without
+// one follows the previous), their text by their type.
+class XlsxRowParser {
  public:
-  XlsxSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
-      : book_(book),
-        strings_(book.Strings()),
-        source_(book.archive().Open(part)),
-        reader_(*source_, *this, part.name),
-        size_(part.size) {}
+  // In a piece, the rows before its first row with a reference are counted
+  // from the piece's start (counted() is false), and their order is the
+  // caller's to check.
+  XlsxRowParser(const XlsxWorkbook& book, const XmlReader& reader, bool piece)
+      : book_(book), strings_(book.Strings()), reader_(reader), piece_(piece), counted_(!piece) {}
 
-  bool Next(CellRow& row) override {
-    ready_ = false;
-    while (!ready_ && reader_.Continue()) {
-    }
-    if (!ready_) return false;
-    row.number = number_;
-    row.notes.clear();
-    row.position = reader_.Position();
-    cells_.Emit(row);
-    return true;
-  }
-  std::uint64_t total() const override { return size_; }
-
- private:
-  void StartElement(XmlName name, const XmlAttributes& attributes) override {
+  void Start(XmlName name, const XmlAttributes& attributes) {
     if (name == "row") {
       StartRow(attributes.Get("r"));
     } else if (name == "c" && inRow_) {
@@ -355,16 +409,14 @@ class XlsxSheetRows : public SheetRows, private XmlHandler {
     }
   }
 
-  void EndElement(XmlName name) override {
+  // True when it ends a row with text: number(), counted() and cells() tell it.
+  bool End(XmlName name) {
     if (name == "row") {
       inRow_ = false;
-      if (cells_.HasText()) {
-        ready_ = true;
-        reader_.Pause();
-      }
-    } else if (!inCell_) {
-      return;
-    } else if (name == "c") {
+      return cells_.HasText();
+    }
+    if (!inCell_) return false;
+    if (name == "c") {
       FinishCell();
     } else if (name == "v") {
       inValue_ = false;
@@ -375,9 +427,10 @@ class XlsxSheetRows : public SheetRows, private XmlHandler {
     } else if (name == "t") {
       inText_ = false;
     }
+    return false;
   }
 
-  void Characters(std::string_view text) override {
+  void Characters(std::string_view text) {
     if (inValue_) {
       value_ += text;
       if (value_.size() > 4 * kMaxCellUnits) TooLong();
@@ -387,14 +440,20 @@ class XlsxSheetRows : public SheetRows, private XmlHandler {
     }
   }
 
+  std::uint64_t number() const { return number_; }
+  bool counted() const { return counted_; }
+  RowBuilder& cells() { return cells_; }
+
+ private:
   void StartRow(std::string_view reference) {
     std::uint64_t number = number_ + 1;
     if (!reference.empty()) {
       const auto parsed = ParseNumber<std::uint64_t>(reference);
       if (!parsed || *parsed == 0 || *parsed > kMaxSheetRows) reader_.Fail(Concat(u"неверный номер строки «", Utf16Of(reference.substr(0, 20)), u"»"));
       number = *parsed;
+      counted_ = true;
     }
-    if (number <= number_) reader_.Fail(Concat(u"строка ", number, u" идёт после строки ", number_));
+    if (!piece_ && number <= number_) reader_.Fail(Concat(u"строка ", number, u" идёт после строки ", number_));
     if (number > kMaxSheetRows) reader_.Fail(u"строк больше, чем бывает на листе");
     number_ = number;
     inRow_ = true;
@@ -472,30 +531,265 @@ class XlsxSheetRows : public SheetRows, private XmlHandler {
     }
   }
 
-  [[noreturn]] void TooLong() {
+  [[noreturn]] void TooLong() const {
     reader_.Fail(Concat(u"ячейка ", ColumnLetters(column_.value_or(0)), number_, u" длиннее 1048576 знаков"));
   }
 
   const XlsxWorkbook& book_;
   const SharedStrings& strings_;
-  std::unique_ptr<ByteSource> source_;
-  XmlReader reader_;
-  std::uint64_t size_;  // of the part, as its entry declares it
+  const XmlReader& reader_;
+  const bool piece_;
   RowBuilder cells_;
   std::uint64_t number_ = 0;  // of the row being read
+  bool counted_;              // number_ counts from the sheet's first row
   std::optional<std::size_t> column_;
   CellType type_ = CellType::Number;
   std::size_t style_ = 0;
   std::string value_;  // the <v> of the cell, UTF-8
   int phonetic_ = 0;
   bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false, inText_ = false;
+};
+
+// One worksheet's part read whole by one parser, a <row> at a time.
+class XlsxSheetRows : public SheetRows, private XmlHandler {
+ public:
+  XlsxSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
+      : source_(ReadAhead(book.archive().Open(part))),
+        reader_(*source_, *this, part.name),
+        rows_(book, reader_, false),
+        size_(part.size) {}
+
+  bool Next(CellRow& row) override {
+    ready_ = false;
+    while (!ready_ && reader_.Continue()) {
+    }
+    if (!ready_) return false;
+    row.number = rows_.number();
+    row.notes.clear();
+    row.position = reader_.Position();
+    rows_.cells().Emit(row);
+    return true;
+  }
+  std::uint64_t total() const override { return size_; }
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override { rows_.Start(name, attributes); }
+  void EndElement(XmlName name) override {
+    if (rows_.End(name)) {
+      ready_ = true;
+      reader_.Pause();
+    }
+  }
+  void Characters(std::string_view text) override { rows_.Characters(text); }
+
+  std::unique_ptr<ByteSource> source_;
+  XmlReader reader_;
+  XlsxRowParser rows_;
+  std::uint64_t size_;  // of the part, as its entry declares it
   bool ready_ = false;
+};
+
+// The rows of one piece of a worksheet's part, parsed on a thread of its own.
+struct ParsedPiece {
+  struct Row {
+    std::uint64_t number;
+    bool counted;  // else counted from the row before the piece
+    std::size_t cellsEnd;
+  };
+  Text text;
+  std::vector<std::size_t> cellEnds;  // where each cell ends in text
+  std::vector<Row> rows;
+  std::uint64_t end = 0;  // bytes of the part up to the piece's end
+  bool failed = false;    // the part is read whole instead, to tell what is wrong where
+};
+
+class PieceParser : private XmlHandler {
+ public:
+  PieceParser(const XlsxWorkbook& book, const XmlPieces::Piece& piece, std::size_t depth, std::string_view part)
+      : source_(piece.xml), reader_(source_, *this, part), rows_(book, reader_, true) {
+    reader_.StartAtDepth(depth);
+    parsed_.end = piece.end;
+  }
+
+  ParsedPiece Parse() {
+    try {
+      while (reader_.Continue()) {
+      }
+    } catch (const TableFileError&) {
+      parsed_.failed = true;
+    }
+    return std::move(parsed_);
+  }
+
+ private:
+  void StartElement(XmlName name, const XmlAttributes& attributes) override { rows_.Start(name, attributes); }
+  void EndElement(XmlName name) override {
+    if (!rows_.End(name)) return;
+    rows_.cells().Emit(row_);
+    for (const TextView cell : row_.cells) {
+      parsed_.text += cell;
+      parsed_.cellEnds.push_back(parsed_.text.size());
+    }
+    parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cellEnds.size()});
+  }
+  void Characters(std::string_view text) override { rows_.Characters(text); }
+
+  MemorySource source_;
+  XmlReader reader_;
+  XlsxRowParser rows_;
+  CellRow row_;
+  ParsedPiece parsed_;
+};
+
+// A worksheet's part cut into pieces of rows that are parsed side by side
+// and given in order; a part of another shape, or one that a piece shows to
+// be damaged, is read whole from where the pieces left off, so that the
+// rows and the refusals are always those of one parser.
+class PiecedSheetRows : public SheetRows {
+ public:
+  PiecedSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
+      : book_(book),
+        part_(part),
+        threads_(std::max(1u, std::thread::hardware_concurrency())),
+        source_(ReadAhead(book.archive().Open(part))),
+        pieces_(*source_, "sheetData", "row") {
+    book.Strings();  // here, while the part inflates: the pieces' parsers share them
+    if (threads_ < 2 || !pieces_.Start()) ReadWhole();
+  }
+
+  bool Next(CellRow& row) override {
+    while (!whole_) {
+      if (current_ && given_ < current_->rows.size()) {
+        if (Give(row)) return true;
+        break;
+      }
+      if (!TakePiece()) {
+        if (!whole_) return false;
+        break;
+      }
+    }
+    if (!whole_->Next(row)) return false;
+    ++rows_;
+    return true;
+  }
+  std::uint64_t total() const override { return part_.size; }
+
+ private:
+  // The next row of the current piece; false, reading the part whole, when
+  // its number does not follow the last.
+  bool Give(CellRow& row) {
+    const ParsedPiece::Row& at = current_->rows[given_];
+    const std::uint64_t number = at.counted ? at.number : last_ + at.number;
+    if (number <= last_ || number > kMaxSheetRows) {
+      ReadWhole();
+      return false;
+    }
+    row.number = last_ = number;
+    row.notes.clear();
+    row.position = current_->end;
+    row.cells.clear();
+    std::size_t cell = given_ == 0 ? 0 : current_->rows[given_ - 1].cellsEnd;
+    std::size_t start = cell == 0 ? 0 : current_->cellEnds[cell - 1];
+    for (; cell < at.cellsEnd; ++cell) {
+      row.cells.emplace_back(current_->text.data() + start, current_->cellEnds[cell] - start);
+      start = current_->cellEnds[cell];
+    }
+    ++given_;
+    ++rows_;
+    return true;
+  }
+
+  // The next parsed piece, with more pieces started meanwhile: as many as
+  // there are cores, once the first rows are taken (a sheet's first rows
+  // alone are often all that is wanted).
+  bool TakePiece() {
+    const std::size_t inFlight = std::min<std::size_t>(2 * threads_, taken_ + 1);
+    while (!cutEnded_ && parsing_.size() < inFlight) {
+      XmlPieces::Piece piece;
+      const XmlPieces::Cut cut = pieces_.Next(piece);
+      if (cut == XmlPieces::Cut::Uncut) {
+        ReadWhole();
+        return false;
+      }
+      if (cut == XmlPieces::Cut::End) {
+        cutEnded_ = true;
+        break;
+      }
+      parsing_.push_back(StartJob([this, piece = std::move(piece)] {
+        return PieceParser(book_, piece, pieces_.depth() - 1, part_.name).Parse();
+      }));
+    }
+    if (parsing_.empty()) {
+      if (!ended_ && !FrameHoldsNoRows()) ReadWhole();
+      ended_ = true;
+      return false;
+    }
+    current_.emplace(parsing_.front().get());
+    parsing_.pop_front();
+    ++taken_;
+    given_ = 0;
+    if (current_->failed) {
+      ReadWhole();
+      return false;
+    }
+    return true;
+  }
+
+  // The part without its rows must hold no rows and parse: else the part is read whole.
+  bool FrameHoldsNoRows() {
+    const std::string& frame = pieces_.Frame();
+    if (frame.empty()) return false;
+    struct Frame : XmlHandler {
+      Frame(const XlsxWorkbook& book, std::string_view bytes, std::string_view part)
+          : source(bytes), reader(source, *this, part), rows(book, reader, false) {}
+      void StartElement(XmlName name, const XmlAttributes& attributes) override { rows.Start(name, attributes); }
+      void EndElement(XmlName name) override { any |= rows.End(name); }
+      void Characters(std::string_view text) override { rows.Characters(text); }
+      MemorySource source;
+      XmlReader reader;
+      XlsxRowParser rows;
+      bool any = false;
+    } check(book_, frame, part_.name);
+    try {
+      while (check.reader.Continue()) {
+      }
+    } catch (const TableFileError&) {
+      return false;
+    }
+    return !check.any;
+  }
+
+  // From here on the part is read by one parser, past the rows given so far.
+  void ReadWhole() {
+    parsing_.clear();
+    current_.reset();
+    source_.reset();  // and the pieces' reader with it
+    whole_ = std::make_unique<XlsxSheetRows>(book_, part_);
+    CellRow skipped;
+    for (std::uint64_t k = 0; k < rows_; ++k) {
+      if (!whole_->Next(skipped)) break;
+    }
+  }
+
+  const XlsxWorkbook& book_;
+  const ZipEntry& part_;
+  const unsigned threads_;
+  std::unique_ptr<ByteSource> source_;
+  XmlPieces pieces_;
+  std::deque<std::future<ParsedPiece>> parsing_;
+  std::optional<ParsedPiece> current_;
+  std::size_t given_ = 0;      // rows of the current piece given
+  std::size_t taken_ = 0;      // pieces taken
+  std::uint64_t last_ = 0;     // the number of the last row given
+  std::uint64_t rows_ = 0;     // rows given
+  bool cutEnded_ = false, ended_ = false;
+  std::unique_ptr<XlsxSheetRows> whole_;  // once the part is read whole
 };
 
 std::unique_ptr<SheetRows> XlsxWorkbook::Open(std::size_t sheet) const {
   const SheetEntry& entry = sheets_.at(sheet);
   if (!entry.cells) return std::make_unique<NoRows>();
-  return std::make_unique<XlsxSheetRows>(*this, RequirePart(archive_, entry.part));
+  return std::make_unique<PiecedSheetRows>(*this, RequirePart(archive_, entry.part));
 }
 
 }  // namespace

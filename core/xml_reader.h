@@ -80,6 +80,9 @@ class XmlReader {
   bool Continue();
   // From a handler: stop after this event; Continue() goes on from there.
   void Pause();
+  // Before the first Continue(), for a piece of a document parsed on its
+  // own: how deep its first element stands, counted as nesting.
+  void StartAtDepth(std::size_t depth) { depth_ = depth; }
   // How many bytes of the part lie before the event being handled.
   std::uint64_t Position() const;
   // "<part>, строка L, позиция C" of the event being handled.

@@ -268,8 +268,7 @@ std::string ZipArchive::ReadAll(const ZipEntry& entry, std::uint64_t limit) cons
 }
 
 void ZipArchive::CountInflated(const ZipEntry& entry, std::uint64_t bytes) const {
-  inflated_ += bytes;
-  if (inflated_ > kMaxZipTotal) FailEntry(entry, u"распакованные записи вместе больше 4 ГиБ");
+  if ((inflated_ += bytes) > kMaxZipTotal) FailEntry(entry, u"распакованные записи вместе больше 4 ГиБ");
 }
 
 }  // namespace ap

@@ -7,6 +7,7 @@
 // kMaxZipTotal bytes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,7 @@ class ZipArchive {
  private:
   std::string_view bytes_;
   std::vector<ZipEntry> entries_;
-  mutable std::uint64_t inflated_ = 0;
+  mutable std::atomic<std::uint64_t> inflated_ = 0;  // parts may inflate on threads of their own
 };
 
 // How a message names an entry: its name, printable and not overlong.

@@ -183,6 +183,44 @@ TEST(XlsxWorkbook, DamagedSheetsAreRefusedSayingWhatAndWhere) {
   }
 }
 
+// A sheet large enough to be parsed in pieces side by side gives the rows of
+// one parser: numbered across the pieces (rows without a reference follow
+// the one before, in another piece too), with the shared strings read in
+// pieces as well; a row out of order in a late piece is refused as the
+// part's one parser tells it, at its place.
+TEST(XlsxWorkbook, ALargeSheetReadInPiecesGivesTheRowsOfOneParser) {
+  const auto ascii = [](const std::string& text) { return Text(text.begin(), text.end()); };
+  std::vector<std::string> strings;
+  for (int k = 0; k < 40000; ++k) strings.push_back("string " + std::to_string(k) + std::string(20, 's'));
+  std::string data;
+  Rows expected;
+  std::uint64_t number = 0;
+  for (int k = 0; k < 60000; ++k) {
+    number += k % 1000 == 999 ? 5 : 1;
+    const bool referenced = k % 3 != 0 || k % 1000 == 999;
+    data += referenced ? "<row r=\"" + std::to_string(number) + "\">" : "<row>";
+    data += "<c t=\"s\"><v>" + std::to_string(k % 40000) + "</v></c><c><v>" + std::to_string(k) + "</v></c></row>";
+    expected.push_back({number, {ascii(strings[k % 40000]), ascii(std::to_string(k))}});
+    if (k % 10000 == 5) data += "<row r=\"" + std::to_string(++number) + "\" customFormat=\"1\"/>";  // empty: no row
+  }
+  ASSERT_GT(data.size(), std::size_t{3} << 20);
+  EXPECT_EQ(SheetRows(data, strings), expected);
+
+  const std::size_t late = data.find("<row r=\"55001\">");
+  ASSERT_NE(late, std::string::npos);
+  const std::string damaged = data.substr(0, late) + "<row r=\"7\"><c><v>1</v></c></row>" + data.substr(late);
+  const std::string bytes = MakeXlsx({{"Лист1", damaged, ""}}, strings);
+  const std::string part = testing::SpreadsheetMlPart("worksheet", "<sheetData>" + damaged + "</sheetData>");
+  const std::size_t column = part.find("<row r=\"7\">") - part.find('\n');
+  try {
+    ReadAllRows(*OpenXlsxWorkbook(bytes));
+    FAIL() << "read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(ToUtf8(error.detail()),
+              "xl/worksheets/sheet1.xml, строка 2, позиция " + std::to_string(column) + ": строка 7 идёт после строки 55000");
+  }
+}
+
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
   testing::ZipPart workbook{"xl/workbook.xml",
                             "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"

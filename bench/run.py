@@ -25,9 +25,9 @@ tab-separated text (--files: this comparison alone, without Miller and pandas).
         same values written plainly (the same result file), run in turns;
         then one phone cell and one e-mail cell of a million units of blanks
         and markers against ones of 100,000
-    bench/run.py --against OTHER-BINARY [--runs N]
+    bench/run.py --against OTHER-BINARY [--table TABLE] [--runs N]
         this build against another build of the converter on the largest
-        table, run in turns (the same result file)
+        table (or TABLE), run in turns (the same result file)
 
 Needs build/native (scripts/build.sh native), miller and python3-pandas.
 """
@@ -179,9 +179,9 @@ def compare_forms(rows, runs):
               f"{times[100000]:.3f} s; {times[1000000] / times[100000]:.1f}x")
 
 
-def compare_builds(other, rows, runs):
+def compare_builds(other, rows, runs, table=None):
     """This build against another one on the same table, in turns."""
-    table = table_of(rows)
+    table = table or table_of(rows)
     outputs = {name: os.path.join(WORK, f"{name}-build-{rows}.csv") for name in ("this", "other")}
     results = measure_in_turns({"this": ([OURS, table], outputs["this"]), "other": ([other, table], outputs["other"])},
                                runs)
@@ -215,6 +215,7 @@ def main():
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
     parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
     parser.add_argument("--against", help="only this build against another build of the converter")
+    parser.add_argument("--table", help="with --against: this table instead of the generated one")
     parser.add_argument("--forms", action="store_true", help="only the forms exports write against plain values")
     args = parser.parse_args()
     if not os.access(OURS, os.X_OK):
@@ -228,7 +229,7 @@ def main():
         compare_multiline(largest, args.runs)
         return
     if args.against:
-        compare_builds(os.path.abspath(args.against), largest, args.runs)
+        compare_builds(os.path.abspath(args.against), largest, args.runs, args.table)
         return
     if args.forms:
         compare_forms(largest, args.runs)

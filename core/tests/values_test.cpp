@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/header_names.h"
 #include "core/parallel_conversion.h"
 #include "core/utf8.h"
 #include "support/list_conversion.h"
@@ -59,6 +60,20 @@ struct ValueCase {
   StringList rejected;  // as the log names them, in the cell's order
 };
 
+// Each cell in a row whose other value is a valid one: a result row for each
+// of its own values.
+template <std::size_t N>
+void ExpectValues(const ValueCase (&cases)[N], ColumnKind kind) {
+  const bool email = kind == ColumnKind::Email;
+  for (const auto& c : cases) {
+    const Text table = email ? u"phone\temail\r\n89000000000\t" + Text(c.cell) + u"\r\n"
+                             : u"phone\temail\r\n" + Text(c.cell) + u"\ta@x.ru\r\n";
+    const Outcome got = ValuesOf(Convert(table), email ? 1 : 0, email ? u"невалидный email \"" : u"невалидный телефон \"");
+    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
+    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
+  }
+}
+
 TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
   const ValueCase cases[] = {
       // Separators: ",", ";", " ::: ", line breaks and blanks.
@@ -103,12 +118,7 @@ TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
       {u"a@x.ru, NoAt", {u"a@x.ru"}, {u"noat"}},
       {u" \"a,b@x.ru\"", {}, {u"a,b@x.ru"}},  // a quoted value keeps what is inside: no address
   };
-  for (const auto& c : cases) {
-    const Text table = u"phone\temail\r\n89000000000\t" + Text(c.cell) + u"\r\n";
-    const Outcome got = ValuesOf(Convert(table), 1, u"невалидный email \"");
-    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
-    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
-  }
+  ExpectValues(cases, ColumnKind::Email);
 }
 
 TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
@@ -128,12 +138,7 @@ TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
       {u" \"8 916 123-45-67, доб. 5\"", {}, {u"8 916 123-45-67, доб. 5"}},
       {u"8 916 123-45-67 - доб. 5", {}, {u"8 916 123-45-67 - доб. 5"}},
   };
-  for (const auto& c : cases) {
-    const Text table = u"phone\temail\r\n" + Text(c.cell) + u"\ta@x.ru\r\n";
-    const Outcome got = ValuesOf(Convert(table), 0, u"невалидный телефон \"");
-    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
-    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
-  }
+  ExpectValues(cases, ColumnKind::Phone);
 }
 
 // A long number in a narrow column of Excel is shown in scientific form, and

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times AudiencePrep's converter against Miller, pandas and the copy limit.
+"""Times AudiencePrep's converter against DuckDB, Miller, pandas and the copy limit.
 
     bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files] [--write-workbooks]
 
@@ -25,14 +25,16 @@ tab-separated text (--files: this comparison alone, without Miller and pandas).
         same values written plainly (the same result file), run in turns;
         then one phone cell and one e-mail cell of a million units of blanks
         and markers against ones of 100,000
-    bench/run.py --against OTHER-BINARY [--runs N]
+    bench/run.py --against OTHER-BINARY [--table TABLE] [--runs N]
         this build against another build of the converter on the largest
-        table, run in turns (the same result file)
+        table (or TABLE), run in turns (the same result file)
     bench/run.py --write-workbooks
         only writes the largest table of the CRM profile as .xlsx and .ods
         (bench/workbook_files.py) and the text they show
 
-Needs build/native (scripts/build.sh native), miller and python3-pandas.
+Needs build/native (scripts/build.sh native), miller and python3-pandas; DuckDB
+(the npm package @duckdb/node-api, run by node) is installed into build/bench
+when it is missing, or left out with a word why.
 """
 import argparse
 import os
@@ -47,14 +49,35 @@ WORK = os.path.join(ROOT, "build", "bench")
 OURS = os.path.join(ROOT, "build", "native", "bin", "audience-prep")
 
 
-def tools(output_size):
-    return {
+DUCKDB_MODULES = os.path.join(WORK, "node_modules")
+
+
+def duckdb_ready():
+    """Whether DuckDB's node package is at hand, installing it when it is missing."""
+    if os.path.isdir(os.path.join(DUCKDB_MODULES, "@duckdb", "node-api")):
+        return True
+    try:
+        subprocess.run(["npm", "install", "--prefix", WORK, "--no-audit", "--no-fund", "--silent", "@duckdb/node-api"],
+                       check=True, stdout=subprocess.DEVNULL)
+        print("installed @duckdb/node-api into build/bench for the DuckDB version of the job")
+        return True
+    except (OSError, subprocess.CalledProcessError) as error:
+        print(f"DuckDB left out: @duckdb/node-api could not be installed ({error})")
+        return False
+
+
+def tools(output_size, duckdb):
+    found = {
         "ours": lambda src: [OURS, src],
         "miller": lambda src: ["sh", os.path.join(HERE, "miller.sh"), src],
         "pandas": lambda src: ["/usr/bin/python3", os.path.join(HERE, "pandas_convert.py"), src],
         # Read the input, write as many bytes as our result has: no converter can do less.
         "copy": lambda src: ["sh", "-c", 'cat "$1" >/dev/null && head -c "$2" /dev/zero', "copy", src, str(output_size)],
     }
+    if duckdb:
+        # DuckDB writes its file itself: to standard output, through /dev/stdout.
+        found["duckdb"] = lambda src: ["node", os.path.join(HERE, "duckdb_convert.cjs"), src, "/dev/stdout"]
+    return found
 
 
 def run_once(command, output):
@@ -182,9 +205,9 @@ def compare_forms(rows, runs):
               f"{times[100000]:.3f} s; {times[1000000] / times[100000]:.1f}x")
 
 
-def compare_builds(other, rows, runs):
+def compare_builds(other, rows, runs, table=None):
     """This build against another one on the same table, in turns."""
-    table = table_of(rows)
+    table = table or table_of(rows)
     outputs = {name: os.path.join(WORK, f"{name}-build-{rows}.csv") for name in ("this", "other")}
     results = measure_in_turns({"this": ([OURS, table], outputs["this"]), "other": ([other, table], outputs["other"])},
                                runs)
@@ -235,6 +258,7 @@ def main():
                         help="only write the largest table as .xlsx and .ods (and the text they show)")
     parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
     parser.add_argument("--against", help="only this build against another build of the converter")
+    parser.add_argument("--table", help="with --against: this table instead of the generated one")
     parser.add_argument("--forms", action="store_true", help="only the forms exports write against plain values")
     args = parser.parse_args()
     if args.write_workbooks:
@@ -254,15 +278,18 @@ def main():
         compare_multiline(largest, args.runs)
         return
     if args.against:
-        compare_builds(os.path.abspath(args.against), largest, args.runs)
+        compare_builds(os.path.abspath(args.against), largest, args.runs, args.table)
         return
     if args.forms:
         compare_forms(largest, args.runs)
         return
 
-    header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'miller s':>8} {'MB':>5} | "
-              f"{'pandas s':>8} {'MB':>5} | {'copy s':>6} | {'ours MB/s':>9} | {'miller/ours':>11} "
-              f"{'pandas/ours':>11} {'ours/copy':>9}")
+    duckdb = duckdb_ready()
+    if duckdb:
+        os.environ["NODE_PATH"] = DUCKDB_MODULES
+    header = (f"{'rows':>9} {'in MB':>7} {'out MB':>7} | {'ours s':>7} {'MB':>5} | {'duckdb s':>8} {'MB':>5} | "
+              f"{'miller s':>8} {'MB':>5} | {'pandas s':>8} {'MB':>5} | {'copy s':>6} | {'ours MB/s':>9} | "
+              f"{'duckdb/ours':>11} {'miller/ours':>11} {'pandas/ours':>11} {'ours/copy':>9}")
     print(header)
     print("-" * len(header))
     ours_time = {}
@@ -272,12 +299,14 @@ def main():
         subprocess.run([OURS, table], stdout=open(ours_out, "wb"), stderr=subprocess.DEVNULL)
         in_mb, out_mb = os.path.getsize(table) / 1e6, os.path.getsize(ours_out) / 1e6
         result = {}
-        for name, command in tools(os.path.getsize(ours_out)).items():
+        for name, command in tools(os.path.getsize(ours_out), duckdb).items():
             result[name] = measure(command(table), os.path.join(WORK, f"{name}-{rows}.csv"), args.runs)
         ours_time[rows] = result["ours"][0]
         (o, om), (m, mm), (p, pm), (c, _) = result["ours"], result["miller"], result["pandas"], result["copy"]
-        print(f"{rows:>9} {in_mb:>7.1f} {out_mb:>7.1f} | {o:>7.3f} {om:>5.0f} | {m:>8.2f} {mm:>5.0f} | "
-              f"{p:>8.2f} {pm:>5.0f} | {c:>6.3f} | {in_mb / o:>9.0f} | {m / o:>11.1f} {p / o:>11.1f} {o / c:>9.1f}")
+        d, dm = result.get("duckdb", (float("nan"), float("nan")))
+        print(f"{rows:>9} {in_mb:>7.1f} {out_mb:>7.1f} | {o:>7.3f} {om:>5.0f} | {d:>8.2f} {dm:>5.0f} | "
+              f"{m:>8.2f} {mm:>5.0f} | {p:>8.2f} {pm:>5.0f} | {c:>6.3f} | {in_mb / o:>9.0f} | {d / o:>11.1f} "
+              f"{m / o:>11.1f} {p / o:>11.1f} {o / c:>9.1f}")
     if 100000 in ours_time and 1000000 in ours_time:
         print(f"growth, ours, 1M rows / 100k rows: {ours_time[1000000] / ours_time[100000]:.1f}x")
 

@@ -72,7 +72,7 @@ const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, 
   const bool emails = kind == ColumnKind::Email;
   for (const std::size_t k : sources) {
     if (k >= cells.size()) continue;
-    const TextView cell = emails ? TrimBlanks(cells[k]) : Trim(cells[k]);
+    const TextView cell = TrimBlanks(cells[k]);
     const std::size_t at = joined_.size();
     joined_.resize(at + cell.size());
     const auto to = joined_.begin() + static_cast<std::ptrdiff_t>(at);
@@ -149,14 +149,12 @@ void CellValues::SplitPhones(TextView cell) {
 }
 
 // Words are cut at "," and blanks, outside quotes and angle brackets. The
-// words before an address in brackets, up to a ",", are its name, but for
-// those that hold an "@": addresses written beside it.
+// words before an address in brackets, back to the last "," or " ::: ", are
+// its name.
 void CellValues::SplitEmails(TextView cell) {
   pending_.clear();
   const auto flush = [this] {
-    for (const TextView word : pending_) {
-      if (word != u":::") values_.push_back(word);
-    }
+    values_.insert(values_.end(), pending_.begin(), pending_.end());
     pending_.clear();
   };
   std::size_t nextClose = 0;  // the next ">", found once for all the "<" before it
@@ -193,16 +191,19 @@ void CellValues::SplitEmails(TextView cell) {
       const std::size_t close = nextClose;
       if (close != TextView::npos) {
         // The name before the address goes, and the start of this word with it.
-        std::erase_if(pending_, [](TextView word) { return word.find(u'@') == TextView::npos; });
-        if (cell.substr(pos, end - pos).find(u'@') != TextView::npos) pending_.push_back(cell.substr(pos, end - pos));
-        flush();
+        pending_.clear();
         values_.push_back(cell.substr(end + 1, close - end - 1));
         pos = close + 1;
         continue;
       }
       while (end < cell.size() && !IsBlank(cell[end]) && cell[end] != kComma) ++end;  // a "<" alone: content
     }
-    pending_.push_back(cell.substr(pos, end - pos));
+    const TextView word = cell.substr(pos, end - pos);
+    if (word == u":::") {
+      flush();
+    } else {
+      pending_.push_back(word);
+    }
     pos = end;
   }
   flush();

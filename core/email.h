@@ -29,12 +29,14 @@ constexpr bool IsBlank(char16_t c) {
 TextView TrimBlanks(TextView text);
 
 // The address of a value as a mail program may write it: without a leading
-// "mailto:" (in any letter case) and the blanks around it.
+// "mailto:" (in any letter case), and without the blanks, quotes and
+// brackets around it.
 TextView AddressOf(TextView value);
 
 // Whether an address, lower-cased and trimmed, is one the service can match:
 // exactly one "@", something before it, and after it a domain that holds a
-// dot and neither starts nor ends with one.
+// dot and neither starts nor ends with one; no quote, bracket, "," or ";"
+// inside.
 bool IsValidEmail(TextView email);
 
 }  // namespace ap

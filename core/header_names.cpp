@@ -46,6 +46,8 @@ constexpr auto kHeaderWords = std::to_array<HeaderWord>({
     {u"альтернативная", Any, true}, {u"secondary", Any, true},
     {u"контактный", Any, true}, {u"контактная", Any, true}, {u"переносной", Any, true}, {u"вмашине", Any, true},
     {u"car", Any, true}, {u"длярассылок", Any, true}, {u"newsletters", Any, true},
+    // The counterparts of Outlook's "Радиотелефон" and "Основной телефон организации" in English.
+    {u"radio", Any, true}, {u"companymain", Any, true},
 });
 
 // Trimmed, lower-cased (Latin, Latin-1, Cyrillic), ё as е, without blanks,
@@ -74,8 +76,22 @@ Text WithoutNumbers(Text name) {
       break;
     }
   }
-  std::erase_if(name, IsDigit);
-  return name;
+  // A number goes with its "№" or "#" in front, or the brackets around it ("Телефон (2)").
+  Text without;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!IsDigit(name[i])) {
+      without += name[i++];
+      continue;
+    }
+    while (!without.empty() && (without.back() == u'№' || without.back() == u'#')) without.pop_back();
+    const bool bracket = !without.empty() && without.back() == u'(';
+    while (i < name.size() && IsDigit(name[i])) ++i;
+    if (bracket && i < name.size() && name[i] == u')') {
+      without.pop_back();
+      ++i;
+    }
+  }
+  return without;
 }
 
 // The words of the table that `name` starts with.

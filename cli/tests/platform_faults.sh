@@ -32,7 +32,10 @@ check "output to /dev/full" 1 $status "$work/err" 'cannot write "/dev/full": No 
 head -c 60000000 /dev/zero | tr '\0' '7' > "$work/big.tsv"
 echo precious > "$work/kept.csv"
 status=0; (ulimit -v 150000; exec "$exe" "$work/big.tsv" -o "$work/kept.csv") 2>"$work/err" || status=$?
-check "input too large for the memory" 1 $status "$work/err" 'out of memory'
+# The file is told by its start, named in the log's first line; the conversion runs out.
+head -1 "$work/err" | grep -q '^Файл: ' || { echo "FAILED: the log does not name the file"; failures=$((failures + 1)); }
+grep -v '^Файл: ' "$work/err" > "$work/err-message" || true
+check "input too large for the memory" 1 $status "$work/err-message" 'out of memory'
 [ "$(cat "$work/kept.csv")" = precious ] || { echo "FAILED: the existing output was touched"; failures=$((failures + 1)); }
 rm -f "$work/big.tsv"
 

@@ -318,10 +318,10 @@ TEST(ProcessTable, AddressesAreLowerCasedTrimmedAndMustBeOnesTheServiceMatches) 
 }
 
 TEST(ProcessTable, QuotesAreDoubledInEveryFieldHeaderIncluded) {
-  const Conversion c = Convert({u"a{Q}b{TAB}phone{TAB}email",
-                                u"x{Q}y{TAB}{Q}9001112233{Q}{TAB}{SP}{Q}{Q}{Q}Q{Q}{Q}@x.ru{Q}"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q}{Q}b{Q},{Q}phone{Q},{Q}email{Q}",
-                               u"{Q}x{Q}{Q}y{Q},{Q}79001112233{Q},{Q}{Q}{Q}q{Q}{Q}@x.ru{Q}"}));
+  const Conversion c = Convert({u"a{Q}b{TAB}phone{TAB}email{TAB}c{Q}d",
+                                u"x{Q}y{TAB}{Q}9001112233{Q}{TAB}q@x.ru{TAB}{SP}{Q}{Q}{Q}Q{Q}{Q}"});
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}a{Q}{Q}b{Q},{Q}phone{Q},{Q}email{Q},{Q}c{Q}{Q}d{Q}",
+                               u"{Q}x{Q}{Q}y{Q},{Q}79001112233{Q},{Q}q@x.ru{Q},{Q}{SP}{Q}{Q}{Q}{Q}{Q}{Q}Q{Q}{Q}{Q}{Q}{Q}"}));
 }
 
 TEST(ProcessTable, ACellThatOnlyBeginsWithAQuoteKeepsTheRowsCellsInPlace) {
@@ -339,10 +339,13 @@ TEST(ProcessTable, ACellThatOnlyBeginsWithAQuoteKeepsTheRowsCellsInPlace) {
                         Totals(3, 0, 3, 2, 3, 2)));
 }
 
+// A quoted value keeps its separator: one value, which as an address the
+// service cannot match.
 TEST(ProcessTable, SemicolonInsideAQuotedValueBecomesACommaAndStaysInTheValue) {
   // The blank keeps the cell from being quoted as a whole; trimmed, it starts with a quote.
   const Conversion c = Convert({u"phone{TAB}email", u"{TAB}{SP}{Q}a;b@x.ru{Q};c@x.ru"});
-  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}a,b@x.ru{Q}", u"{Q}{Q},{Q}c@x.ru{Q}"}));
+  EXPECT_EQ(c.rows, ExpandAll({u"{Q}phone{Q},{Q}email{Q}", u"{Q}{Q},{Q}c@x.ru{Q}"}));
+  EXPECT_EQ(c.log[2], u"Строка 1" + kRejectedEmail + u"a,b@x.ru\" - удален");
 }
 
 TEST(ProcessTable, DataRowsKeepTheirOwnNumberOfFields) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/header_names.h"
 #include "core/parallel_conversion.h"
 #include "core/utf8.h"
 #include "support/list_conversion.h"
@@ -41,8 +42,7 @@ Outcome ValuesOf(const Converted& c, std::size_t field, TextView rejectMarker) {
     for (std::size_t k = 0; k < field; ++k) at = c.rows[r].find(u"\",\"", at) + 3;
     if (field == 0) at = 1;
     const std::size_t end = c.rows[r].find(u'"', at);
-    const Text value = c.rows[r].substr(at, end - at);
-    if (std::find(outcome.values.begin(), outcome.values.end(), value) == outcome.values.end()) outcome.values.push_back(value);
+    outcome.values.push_back(c.rows[r].substr(at, end - at));  // the other kind has one value: a row each
   }
   for (const Text& line : c.log) {
     const std::size_t at = line.find(rejectMarker);
@@ -60,6 +60,20 @@ struct ValueCase {
   StringList rejected;  // as the log names them, in the cell's order
 };
 
+// Each cell in a row whose other value is a valid one: a result row for each
+// of its own values.
+template <std::size_t N>
+void ExpectValues(const ValueCase (&cases)[N], ColumnKind kind) {
+  const bool email = kind == ColumnKind::Email;
+  for (const auto& c : cases) {
+    const Text table = email ? u"phone\temail\r\n89000000000\t" + Text(c.cell) + u"\r\n"
+                             : u"phone\temail\r\n" + Text(c.cell) + u"\ta@x.ru\r\n";
+    const Outcome got = ValuesOf(Convert(table), email ? 1 : 0, email ? u"невалидный email \"" : u"невалидный телефон \"");
+    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
+    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
+  }
+}
+
 TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
   const ValueCase cases[] = {
       // Separators: ",", ";", " ::: ", line breaks and blanks.
@@ -69,7 +83,17 @@ TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
       // A name and an address in brackets, quoted or not.
       {u"Иван <Ivan@Mail.ru>", {u"ivan@mail.ru"}, {}},
       {u"Иван Петров <i@x.ru>, \"Петров, Иван\" <p@x.ru>", {u"i@x.ru", u"p@x.ru"}, {}},
-      {u"a@x.ru Иван Петров <i@x.ru>", {u"a@x.ru", u"i@x.ru"}, {}},
+      {u"a@x.ru ::: Иван Петров <i@x.ru>", {u"a@x.ru", u"i@x.ru"}, {}},
+      {u"a@x.ru Иван Петров <i@x.ru>", {u"i@x.ru"}, {}},  // all before the brackets is the name
+      {u"\"ivan@x.ru\" <ivan@x.ru>", {u"ivan@x.ru"}, {}},
+      {u"\"Ivan Petrov (ivan@x.ru)\" <ivan@x.ru>", {u"ivan@x.ru"}, {}},
+      // What is left of brackets and quotes goes; inside, it is no address.
+      {u"Ivan <ivan@x.ru", {u"ivan@x.ru"}, {u"ivan"}},
+      {u"ivan@x.ru>", {u"ivan@x.ru"}, {}},
+      {u"Иван (i@x.ru)", {u"i@x.ru"}, {u"иван"}},
+      {u"a@x.ru\"", {u"a@x.ru"}, {}},
+      {u"\"a b\"@x.ru", {}, {u"a", u"b\"@x.ru"}},
+      {u"a[b]@x.ru", {}, {u"a[b]@x.ru"}},
       {u"<i@x.ru>;<j@x.ru>", {u"i@x.ru", u"j@x.ru"}, {}},
       {u"\"Ivan\"<i@x.ru>", {u"i@x.ru"}, {}},
       {u"mailto:a@b.ru", {u"a@b.ru"}, {}},
@@ -92,14 +116,9 @@ TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
       {u"ivan@.mail.ru", {}, {u"ivan@.mail.ru"}},
       {u"нет почты", {}, {u"нет", u"почты"}},
       {u"a@x.ru, NoAt", {u"a@x.ru"}, {u"noat"}},
-      {u" \"a,b@x.ru\"", {u"a,b@x.ru"}, {}},  // a quoted value keeps what is inside
+      {u" \"a,b@x.ru\"", {}, {u"a,b@x.ru"}},  // a quoted value keeps what is inside: no address
   };
-  for (const auto& c : cases) {
-    const Text table = u"phone\temail\r\n89000000000\t" + Text(c.cell) + u"\r\n";
-    const Outcome got = ValuesOf(Convert(table), 1, u"невалидный email \"");
-    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
-    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
-  }
+  ExpectValues(cases, ColumnKind::Email);
 }
 
 TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
@@ -108,21 +127,18 @@ TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
       {u"8 916 123-45-67 / 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
       {u"8 916 123-45-67 или 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
       {u"8 916 123-45-67 ИЛИ 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
-      {u"8 (916) 123-45-67 доб. 12; +7 916 1234567 ext 12", {u"79161234567"}, {}},
+      {u"8 (916) 123-45-67 доб. 12; +7 916 1234567 ext 12", {u"79161234567", u"79161234567"}, {}},
       {u"89161234567/89037654321", {}, {u"89161234567/89037654321"}},  // no blanks: no separator
       {u"+7 916 123 45 6", {}, {u"+7 916 123 45 6"}},
       {u"#1 8 916 123-45-67", {}, {u"#1 8 916 123-45-67"}},
+      {u"\u00A0\u00A0", {}, {}},  // blanks of any kind: no value
+      {u"8 916 123-45-67,\u00A0", {u"79161234567"}, {u""}},  // a separator at the end: an empty value
       {u" \"8 916 123-45-67 доб. 5\"", {u"79161234567"}, {}},
       // A quoted value keeps its comma; the extension must follow the number.
       {u" \"8 916 123-45-67, доб. 5\"", {}, {u"8 916 123-45-67, доб. 5"}},
       {u"8 916 123-45-67 - доб. 5", {}, {u"8 916 123-45-67 - доб. 5"}},
   };
-  for (const auto& c : cases) {
-    const Text table = u"phone\temail\r\n" + Text(c.cell) + u"\ta@x.ru\r\n";
-    const Outcome got = ValuesOf(Convert(table), 0, u"невалидный телефон \"");
-    EXPECT_EQ(got.values, c.values.empty() ? StringList{u""} : c.values) << ToUtf8(c.cell);
-    EXPECT_EQ(got.rejected, c.rejected) << ToUtf8(c.cell);
-  }
+  ExpectValues(cases, ColumnKind::Phone);
 }
 
 // A long number in a narrow column of Excel is shown in scientific form, and
@@ -185,6 +201,9 @@ TEST(HeaderCells, NameTheirKindOrAnOrdinaryColumn) {
       {u"Телефон (менеджера)", N}, {u"Телефон (факс)", N}, {u"Другая почта", E}, {u"Личная почта", E},
       {u"Рабочая почта", E}, {u"Моб. тел.", P}, {u"Мобильный номер", P}, {u"Телефон:", P}, {u"E-mail:", E},
       {u"Home Email", E}, {u"Other Email", E}, {u"Дополнительный телефон", P}, {u"Secondary Phone", P},
+      {u"Radio Phone", P}, {u"Company Main Phone", P},
+      // Numbers as people write them.
+      {u"Телефон (2)", P}, {u"Телефон №2", P}, {u"Email #2", E}, {u"E-mail (2)", E}, {u"Телефон (2 шт.)", N},
       // Fax and pager columns, and other words.
       {u"Номер факса", N}, {u"Факс", N}, {u"Fax", N}, {u"Номер пейджера", N}, {u"Pager", N}, {u"Business Fax", N},
       {u"Телефон менеджера", N}, {u"Почтовый индекс", N}, {u"Номер", N}, {u"Рабочий", N},

@@ -18,14 +18,23 @@ const std::string kTail = "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"
 // Rows enough for several pieces, some of them holding markup that looks
 // like a row's start or the container's end.
 std::string Rows(std::string_view prefix = "") {
-  const std::string row = "<" + std::string(prefix) + "row";
+  // "<x:name" or "</x:name": a tag's start with the part's prefix.
+  const auto tag = [prefix](std::string_view name, bool end = false) {
+    std::string text(end ? "</" : "<");
+    text.append(prefix).append(name);
+    return text;
+  };
   std::string rows;
   for (int k = 1; rows.size() < (std::size_t{7} << 20) / 2; ++k) {
-    rows += row + " r=\"" + std::to_string(k) + "\"><" + std::string(prefix) + "c t=\"inlineStr\"><" + std::string(prefix) +
-            "is><" + std::string(prefix) + "t>" + std::string(60, 'a') + "</" + std::string(prefix) + "t></" +
-            std::string(prefix) + "is></" + std::string(prefix) + "c></" + std::string(prefix) + "row>";
+    rows.append(tag("row")).append(" r=\"").append(std::to_string(k)).append("\">");
+    rows.append(tag("c")).append(" t=\"inlineStr\">").append(tag("is")).append(">").append(tag("t")).append(">");
+    rows.append(60, 'a').append(tag("t", true)).append(">").append(tag("is", true)).append(">");
+    rows.append(tag("c", true)).append(">").append(tag("row", true)).append(">");
     if (k % 5000 == 0) rows += "<!-- <row r=\"0\"> </sheetData> --><?pi <row?>";
-    if (k % 7000 == 0) rows += row + "><c t=\"inlineStr\"><is><t><![CDATA[<row> </sheetData> ]]></t></is></c>" + "</" + std::string(prefix) + "row>";
+    if (k % 7000 == 0) {
+      rows.append(tag("row")).append("><c t=\"inlineStr\"><is><t><![CDATA[<row> </sheetData> ]]></t></is></c>");
+      rows.append(tag("row", true)).append(">");
+    }
   }
   return rows;
 }

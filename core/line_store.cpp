@@ -12,6 +12,18 @@ namespace {
 // Blocks are filled, never moved: growing costs no copy of what is kept.
 constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
+// UTF-16 code units of UTF-8 text: one for each byte that starts a sequence,
+// one more for each four-byte one. Counted byte by byte, so any cut of the
+// text counts the same in its pieces as whole.
+std::size_t Utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char byte : utf8) {
+    const auto value = static_cast<unsigned char>(byte);
+    units += static_cast<std::size_t>((value & 0xC0) != 0x80) + static_cast<std::size_t>(value >= 0xF0);
+  }
+  return units;
+}
+
 }  // namespace
 
 void LineStore::Add(std::string_view line) {
@@ -31,6 +43,10 @@ void LineStore::Add(std::string_view line) {
 }
 
 void LineStore::Write(std::string_view bytes) {
+  // The lines that end here, each LF counted as one unit and taken off below.
+  const std::size_t lastEnd = bytes.rfind('\n');
+  if (lastEnd != std::string_view::npos) utf16Size_ += Utf16Units(pending_) + Utf16Units(bytes.substr(0, lastEnd + 1));
+  const std::size_t linesBefore = lines_.size();
   for (std::size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
     if (pending_.empty()) {
       Add(bytes.substr(0, end));
@@ -41,14 +57,21 @@ void LineStore::Write(std::string_view bytes) {
     }
     bytes.remove_prefix(end + 1);
   }
+  utf16Size_ -= lines_.size() - linesBefore;
   pending_.append(bytes);
 }
 
-void LineStore::AddLine(TextView line) { Add(ToUtf8(line)); }
+void LineStore::AddLine(TextView line) {
+  const std::string utf8 = ToUtf8(line);
+  utf16Size_ += Utf16Units(utf8);
+  Add(utf8);
+}
 
 void LineStore::Append(LineStore&& other) {
   std::size_t index = 0;
+  utf16Size_ += other.utf16Size_;
   if (!pending_.empty() && !other.lines_.empty()) {  // other's first line ends the one waiting here
+    utf16Size_ += Utf16Units(pending_);
     pending_.append(other.Line(0));
     Add(pending_);
     pending_.clear();
@@ -87,6 +110,7 @@ void LineStore::Clear() {
   lines_ = std::deque<Entry>();
   pending_ = std::string();
   longest_ = 0;
+  utf16Size_ = 0;
   lastBlockFrom_ = 0;
 }
 

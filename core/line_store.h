@@ -35,6 +35,9 @@ class LineStore final : public ByteSink {
   std::string_view Line(std::size_t index) const;
   // The length in bytes of the longest line so far.
   std::size_t LongestLine() const { return longest_; }
+  // How many UTF-16 code units the lines make, their ends left out: summed as
+  // lines come, so that a view of them as UTF-16 learns its length at once.
+  std::size_t Utf16Size() const { return utf16Size_; }
 
  private:
   struct Entry {
@@ -54,6 +57,7 @@ class LineStore final : public ByteSink {
   std::deque<Entry> lines_;
   std::string pending_;  // the start of a line whose LF is still to come
   std::size_t longest_ = 0;
+  std::size_t utf16Size_ = 0;  // of the lines, not of pending_
   // No line before this one lies in the last block (which Append keeps last).
   std::size_t lastBlockFrom_ = 0;
 };

@@ -38,11 +38,4 @@ inline Text FromUtf8(std::string_view utf8) {
   return text;
 }
 
-// How many code units AppendFromUtf8 adds.
-inline std::size_t Utf16Length(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  return static_cast<std::size_t>(
-      std::max(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0), 0));
-}
-
 }  // namespace ap::ui

@@ -128,8 +128,8 @@ int wmain(int argc, wchar_t** argv) {
   form.resultFilePlace.folder = [&] { return ToText(folder.wstring()) + u"\\"; };
   form.resultFilePlace.tickCount = [&] { return tick++; };
   form.resultFilePlace.open = [&](const Text& path) {
-    resultBytes = std::filesystem::file_size(std::wstring(path.begin(), path.end()));
-    std::filesystem::remove(std::wstring(path.begin(), path.end()));
+    resultBytes = std::filesystem::file_size(ToPath(path));
+    std::filesystem::remove(ToPath(path));
   };
   form.showError = [](const Text& message) { std::printf("error: %s\n", ToUtf8(message).c_str()); };
   form.Show(SW_SHOWNOACTIVATE);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "core/line_store.h"
 #include "core/scope_exit.h"
 #include "platform/native_file.h"
+#include "wide_text.h"
 
 namespace ap::ui {
 
@@ -193,7 +193,7 @@ void ProcessingRunner::Finish(Run& run) {
   if (run.logError) {
     // The log could not take its lines: the run failed, and a failed run
     // leaves no file behind, named already or not.
-    if (run.saved) platform::RemoveFile(std::filesystem::path(std::wstring(run.saved->path.begin(), run.saved->path.end())));
+    if (run.saved) platform::RemoveFile(ToPath(run.saved->path));
     std::rethrow_exception(run.logError);
   }
   if (run.error) std::rethrow_exception(run.error);

@@ -15,12 +15,6 @@ namespace ap::ui {
 
 namespace {
 
-Text AbsolutePath(const Text& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(ToPath(path), error);
-  return error ? path : FromPath(absolute);
-}
-
 AppError CreateError(const Text& resultPath, platform::ErrorCode error) {
   return AppError(u"Cannot create file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
 }

@@ -22,6 +22,14 @@ inline Text ToText(std::wstring_view wide) { return Text(AsText(wide)); }
 inline std::filesystem::path ToPath(const Text& text) { return std::filesystem::path(WidePtr(text)); }
 inline Text FromPath(const std::filesystem::path& path) { return ToText(path.native()); }
 
+// The path as the system resolves it against the current folder (no disk is
+// asked); as given when it cannot be resolved.
+inline Text AbsolutePath(const Text& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(ToPath(path), error);
+  return error || absolute.empty() ? path : FromPath(absolute);
+}
+
 // UTF-8 as the system decodes it, appended: never more code units than bytes.
 inline void AppendFromUtf8(Text& out, std::string_view utf8) {
   if (utf8.empty()) return;

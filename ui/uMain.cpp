@@ -99,8 +99,10 @@ TForm1::TForm1() {
                           u"Нажмите <Обработать таблицу...>, чтобы программа переработала таблицу, оставив по одному "
                           u"значению почты/телефона в каждой строке. ",
                           nullptr, {}});
-  Label5 = CreateControl({ControlKind::Label, {8, 342, 368, 13}, kLeftBottom,
-                          u"В исходной таблице должны быть колонки с заголовками phone и email!", nullptr, {}});
+  Label5 = CreateControl({ControlKind::Label, {8, 342, 640, 13}, kLeftBottom,
+                          u"Колонки телефонов и email находятся по заголовкам (phone, email, Телефон, E-mail…); "
+                          u"файл можно перетащить в окно.",
+                          nullptr, {}});
   Label6 = CreateControl({ControlKind::Label, {8, 409, 24, 13}, kLeftBottom, u"Логи", nullptr, {}});
   Label2 = CreateControl({ControlKind::Label, {8, 27, 694, 13}, kLeftTop,
                           u"Вставьте в окно программы и нажмите \"Обработать таблицу из окна выше\" или не вставляйте в "

@@ -99,7 +99,11 @@ std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const 
     const std::size_t at = bytes.size(), want = std::min(kPiece, most - at);
     bytes.resize(at + want);
     DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + at, static_cast<DWORD>(want), &read, nullptr)) throw FileError(path, GetLastError());
+    if (!ReadFile(file.get(), bytes.data() + at, static_cast<DWORD>(want), &read, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_BROKEN_PIPE) throw FileError(path, error);
+      read = 0;  // a pipe whose writer is done ends there, as a file does
+    }
     bytes.resize(at + read);
     if (read == 0) break;
   }

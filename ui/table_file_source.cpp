@@ -51,9 +51,9 @@ TableFormat FormatOf(const Text& path, std::string_view bytes) {
   }
 }
 
-// What can be told at once, before a run starts and the log is cleared: the
-// file is there and may be read, and is no spreadsheet. Damaged text shows
-// only in the whole file, on the run's thread.
+// What can be told from the file's start, before the run begins and the log
+// is cleared: the file is there and may be read, and is no spreadsheet.
+// Damaged text shows only in the whole file.
 void CheckStart(const Text& path) {
   const std::string start = Reading(path, [](const auto& file) { return platform::ReadFileStart(file, kStartChecked); });
   try {
@@ -68,15 +68,19 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 
 }  // namespace
 
+// Every step that may wait on a disk (a network share, a drive gone, a file
+// an antivirus holds) is the run's, none the window's.
 TableSource FileSource(Text path) {
-  path = AbsolutePath(path);
-  CheckStart(path);
-  return [path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-    const std::string bytes =
-        Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
-    const TableFormat format = FormatOf(path, bytes);
-    WriteLogLine(log, FileLogLine(path, format));
-    ConvertTableFile(bytes, format, rows, log, settings);
+  return [given = std::move(path)] {
+    const Text path = AbsolutePath(given);
+    CheckStart(path);
+    return TableConversion([path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+      const std::string bytes =
+          Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
+      const TableFormat format = FormatOf(path, bytes);
+      WriteLogLine(log, FileLogLine(path, format));
+      ConvertTableFile(bytes, format, rows, log, settings);
+    });
   };
 }
 

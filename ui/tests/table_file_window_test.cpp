@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 
 #include "core/table_file.h"
 #include "core/text_format.h"
+#include "liveness_check.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {
@@ -31,6 +33,64 @@ void DropFiles(HWND window, const std::vector<Text>& paths) {
   // The window lets go of the drop (DragFinish) once it has read it.
   SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block.release()), 0);
 }
+
+// A file whose disk does not answer, as a network share that went away or a
+// file under an antivirus's scan: a named pipe that takes each reader at
+// once, then sends nothing until it is let go (or three seconds have passed);
+// then the table, to `readers` readers one after the other.
+class FileOfASlowDisk {
+ public:
+  FileOfASlowDisk(std::string bytes, int readers)
+      : path_(L"\\\\.\\pipe\\audienceprep-slow-disk-" + std::to_wstring(GetCurrentProcessId())),
+        bytes_(std::move(bytes)),
+        letGo_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    next_ = NewReaderPlace();
+    thread_ = std::thread([this, readers] { Serve(readers); });
+  }
+  ~FileOfASlowDisk() {
+    LetGo();
+    done_ = true;
+    // A reader place still waiting is given a reader of our own, so that it ends.
+    const win32::UniqueFile unblock(
+        CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    thread_.join();
+  }
+  Text path() const { return ToText(path_); }
+  void LetGo() { SetEvent(letGo_.get()); }
+  bool readerWaiting() const { return readerWaiting_; }
+
+ private:
+  HANDLE NewReaderPlace() {
+    return CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
+                            static_cast<DWORD>(bytes_.size()), 0, 0, nullptr);
+  }
+  void Serve(int readers) {
+    for (int reader = 0; reader < readers && next_ != INVALID_HANDLE_VALUE; ++reader) {
+      const win32::UniqueHandle place(next_);
+      if (!ConnectNamedPipe(place.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+      if (done_) return;
+      // The next reader's place is ready before this one is served: the
+      // file is never missing between two readers.
+      next_ = reader + 1 < readers ? NewReaderPlace() : INVALID_HANDLE_VALUE;
+      if (reader == 0) {
+        readerWaiting_ = true;
+        WaitForSingleObject(letGo_.get(), 3000);
+        readerWaiting_ = false;
+      }
+      DWORD written = 0;
+      WriteFile(place.get(), bytes_.data(), static_cast<DWORD>(bytes_.size()), &written, nullptr);
+      FlushFileBuffers(place.get());  // until it is read; closed, the pipe ends for its reader
+    }
+    if (next_ != INVALID_HANDLE_VALUE) CloseHandle(next_);
+  }
+
+  std::wstring path_;
+  std::string bytes_;
+  win32::UniqueHandle letGo_;
+  HANDLE next_ = INVALID_HANDLE_VALUE;
+  std::atomic<bool> readerWaiting_ = false, done_ = false;
+  std::thread thread_;
+};
 
 class TableFileTest : public WindowTest {
  protected:
@@ -191,6 +251,54 @@ TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(FilesInFolder().size(), 1u);  // the table alone: no result, no temporary file
   ExpectIdle();
+}
+
+// Nothing of a file run waits on the window's thread: while the file's disk
+// does not answer, the window answers, the controls are as during any run
+// (the stop button live) and the log is as it was. Let go, the file is
+// converted as any; stopped meanwhile, the run ends once the disk answers,
+// with its stop line alone and no file.
+TEST_F(TableFileTest, TheWindowAnswersWhileTheFilesDiskDoesNot) {
+  const Text sample = Sample(u"contacts.tsv");
+  if (sample.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const std::string table = FileBytes(sample);
+  for (const bool stopped : {false, true}) {
+    form().log().AddLines({u"a line of an earlier run"});
+    const StringList before = Log();
+    FileOfASlowDisk file(table, 2);
+    {
+      LivenessCheck liveness(form().handle(), form().Memo2);
+      DropFiles(form().handle(), {file.path()});
+      ASSERT_TRUE(form().Running());
+      EXPECT_EQ(WindowText(form().Button3), kStopCaption);
+      EXPECT_TRUE(IsWindowEnabled(form().Button3));
+      for (const HWND control : {form().Button1, form().Button2, form().RichEdit1, form().CheckBox1}) {
+        EXPECT_FALSE(IsWindowEnabled(control));
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      PumpWhile([&] { return std::chrono::steady_clock::now() < until; });
+      EXPECT_TRUE(file.readerWaiting());  // the check is still held by the disk
+      EXPECT_EQ(Log(), before);
+      if (stopped) SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
+      file.LetGo();
+      WaitForRun();
+      liveness.Finish();
+      EXPECT_EQ(liveness.Failed(), 0) << stopped;
+      EXPECT_GE(liveness.Made(), 10) << stopped;
+    }
+    EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+    ExpectIdle();
+    if (stopped) {
+      EXPECT_EQ(Log(), StringList{kRunStoppedLine});
+      EXPECT_FALSE(std::filesystem::exists(ToPath(ResultPath(tick_))));
+      continue;
+    }
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().front(), u"Файл: " + file.path() + u" (кодировка UTF-8, разделитель: табуляция)");
+    EXPECT_EQ(Log().back(), u"Открываем файл");
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
+    ++tick_;
+  }
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TForm1::TForm1() {
   Button3 = CreateControl({ControlKind::Button, {319, 361, 91, 41}, kLeftBottom, u"Открыть файл…", nullptr,
                            {.click = [this] { Button3Click(Button3); }}});
   chooseFile = [this] { return ChooseTableFile(handle()); };
-  AcceptFiles(true);
+  AcceptFiles();
   runner_.progress = [this](RunProgress progress) { ShowProgress(progress); };
   runner_.ended = [this](std::exception_ptr error) { RunEnded(std::move(error)); };
 }
@@ -170,11 +170,16 @@ void TForm1::Button3Click(HWND sender) {
   if (!path.empty()) StartRun(FileSource(path), Button3);
 }
 
+// One file, no folder, and none while a run lasts. (The window keeps taking
+// drops and says no to them: turning drops off and on, run after run, costs
+// Wine a handle.)
+bool TForm1::TakesFiles(const std::vector<Text>& paths, bool folder) const {
+  return !Running() && paths.size() == 1 && !folder;
+}
+
 void TForm1::FormDropFiles(HWND, const std::vector<Text>& paths) {
-  // Files are no input while a run lasts. (The window keeps taking drops:
-  // turning them off and on, run after run, costs Wine a handle.)
-  if (Running()) return;
-  if (paths.size() != 1) throw AppError(u"Перетащите один файл");
+  if (Running()) return;  // files are no input while a run lasts
+  if (!TakesFiles(paths, false)) throw AppError(u"Перетащите один файл");
   StartRun(FileSource(paths[0]), Button3);
 }
 

@@ -86,6 +86,11 @@ class TForm1 : public Form {
   // Asks the user for a table file (the open dialog); empty when none was chosen.
   std::function<Text()> chooseFile;
 
+  // Whether a drop of the files would start a run now; `folder` when one is
+  // known to be a folder. While files are dragged over the window, the cursor
+  // says so.
+  bool TakesFiles(const std::vector<Text>& paths, bool folder) const;
+
   // Whether a run is going, from its start to its last step.
   bool Running() const { return runner_.Running(); }
 
@@ -97,6 +102,7 @@ class TForm1 : public Form {
   void OnKeyPreview(WORD& key, ShiftState shift) override { FormKeyDown(handle(), key, shift); }
   bool OnCloseQuery() override;
   void OnFilesDropped(const std::vector<Text>& paths) override { FormDropFiles(handle(), paths); }
+  bool OnFilesWelcome(const std::vector<Text>& paths, bool folder) override { return TakesFiles(paths, folder); }
 
  private:
   // What a run changed in the window, to be put back when it ends.

@@ -1,7 +1,10 @@
 // Table files into the window: dropped on it, chosen in the open dialog, or
 // refused with a message that names the file and the reason.
+#include <ole2.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <atomic>
@@ -15,14 +18,14 @@
 namespace ap::ui::testing {
 namespace {
 
-// A drop of files as the shell makes it: a DROPFILES header, then the wide
-// names, each ended by a NUL, and one NUL more.
-void DropFiles(HWND window, const std::vector<Text>& paths) {
+// The files of a drop as the shell makes them: a DROPFILES header, then the
+// wide names, each ended by a NUL, and one NUL more.
+HGLOBAL DropBlock(const std::vector<Text>& paths) {
   std::wstring names;
   for (const Text& path : paths) names += std::wstring(path.begin(), path.end()) + L'\0';
   names += L'\0';
   win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t)));
-  ASSERT_TRUE(block);
+  if (!block) return nullptr;
   {
     const win32::GlobalLockGuard lock(block.get());
     auto* header = static_cast<DROPFILES*>(lock.data());
@@ -30,9 +33,86 @@ void DropFiles(HWND window, const std::vector<Text>& paths) {
     header->fWide = TRUE;
     std::memcpy(static_cast<char*>(lock.data()) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
   }
-  // The window lets go of the drop (DragFinish) once it has read it.
-  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block.release()), 0);
+  return block.release();
 }
+
+// A drop as WM_DROPFILES brings it, to a window that takes files that way.
+void DropFiles(HWND window, const std::vector<Text>& paths) {
+  const HGLOBAL block = DropBlock(paths);
+  ASSERT_NE(block, nullptr);
+  // The window lets go of the drop (DragFinish) once it has read it.
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
+// Files dragged as a file manager drags them, through the system's drag and
+// drop (DoDragDrop) with the mouse over a point of the window: the data holds
+// them as CF_HDROP; the source records every answer the window gives (the
+// cursor it asks for), and lets go once the same answer came five times in a
+// row, or after three seconds.
+class FileDrag final : public IDropSource, public IDataObject {
+ public:
+  explicit FileDrag(std::vector<Text> paths) : paths_(std::move(paths)) {}
+
+  // Drags the files to the point (in screen coordinates) and lets go; true
+  // when the window took the drop.
+  bool Over(POINT at) {
+    SetCursorPos(at.x, at.y);
+    started_ = std::chrono::steady_clock::now();
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT result = DoDragDrop(this, this, DROPEFFECT_COPY, &effect);
+    return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
+  }
+  std::vector<DWORD> answers;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (id == IID_IUnknown || id == IID_IDropSource) {
+      *object = static_cast<IDropSource*>(this);
+    } else if (id == IID_IDataObject) {
+      *object = static_cast<IDataObject*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override {
+    const bool settled = answers.size() >= 5 && std::all_of(answers.end() - 5, answers.end(),
+                                                             [&](DWORD answer) { return answer == answers.back(); });
+    return settled || std::chrono::steady_clock::now() - started_ > std::chrono::seconds(3) ? DRAGDROP_S_DROP : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
+    answers.push_back(effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    *medium = {};
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = DropBlock(paths_);
+    return medium->hGlobal != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  std::vector<Text> paths_;
+  std::chrono::steady_clock::time_point started_;
+};
 
 // A file whose disk does not answer, as a network share that went away or a
 // file under an antivirus's scan: a named pipe that takes each reader at
@@ -299,6 +379,59 @@ TEST_F(TableFileTest, TheWindowAnswersWhileTheFilesDiskDoesNot) {
     EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
     ++tick_;
   }
+}
+
+// Files dragged over the window hear its answer before they are let go: yes
+// to one file between runs, no during a run, to several files and, once it
+// is known, to a folder; what the window said no to is not taken.
+TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
+  const Text path = Sample(u"contacts.tsv");
+  if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const Text other = Sample(u"contacts-comma.csv");
+  RECT log;
+  GetWindowRect(form().Memo2, &log);
+  const POINT overTheLog = {(log.left + log.right) / 2, (log.top + log.bottom) / 2};
+  const auto drag = [&](const std::vector<Text>& paths) {
+    FileDrag files(paths);
+    const bool taken = files.Over(overTheLog);
+    Pump();  // a drop taken is handled once its drag is over
+    return std::pair(taken, files.answers);
+  };
+  const auto allAre = [](const std::vector<DWORD>& answers, DWORD effect) {
+    return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
+  };
+
+  for (const auto& [paths, what] : {std::pair(std::vector<Text>{path, other}, "several files"),
+                                    std::pair(std::vector<Text>{folder_ + u"таблицы клиентов"}, "a folder")}) {
+    const auto [taken, answers] = drag(paths);
+    EXPECT_FALSE(taken) << what;
+    ASSERT_FALSE(answers.empty()) << what << ": the window was never asked";
+    EXPECT_EQ(answers.back(), DWORD{DROPEFFECT_NONE}) << what;
+    EXPECT_FALSE(form().Running()) << what;
+  }
+  EXPECT_TRUE(errors_.empty());
+
+  {
+    FileOfASlowDisk held(FileBytes(path), 2);  // a run that lasts until it is let go
+    DropFiles(form().handle(), {held.path()});
+    ASSERT_TRUE(form().Running());
+    const auto [taken, answers] = drag({path});
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(allAre(answers, DROPEFFECT_NONE));
+    held.LetGo();
+    WaitForRun();
+    EXPECT_EQ(opened_.size(), 1u);  // the held file's run alone
+    ++tick_;
+  }
+
+  const auto [taken, answers] = drag({path});
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(allAre(answers, DROPEFFECT_COPY));
+  WaitForRun();
+  EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().front(), u"Файл: " + path + u" (кодировка UTF-8, разделитель: табуляция)");
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ void LineStore::Add(std::string_view line) {
     block.capacity = std::max(kBlockSize, line.size());
     block.data.reset(new char[block.capacity]);
     blocks_.push_back(std::move(block));
-    lastBlockFrom_ = lines_.size();
   }
   Block& block = blocks_.back();
   std::copy(line.begin(), line.end(), block.data.get() + block.size);
@@ -77,28 +76,16 @@ void LineStore::Append(LineStore&& other) {
     pending_.clear();
     index = 1;
   }
-  if (!other.blocks_.empty()) {
-    // Other's full blocks go in before the last block here, which goes on
-    // being filled: with the lines of other's last block, copied below.
-    const auto moved = static_cast<std::uint32_t>(other.blocks_.size() - 1);
-    const bool hadBlocks = !blocks_.empty();
-    const auto at = static_cast<std::uint32_t>(hadBlocks ? blocks_.size() - 1 : 0);
-    blocks_.insert(blocks_.begin() + at, std::make_move_iterator(other.blocks_.begin()),
-                   std::make_move_iterator(other.blocks_.end() - 1));
-    if (!hadBlocks) {
-      lastBlockFrom_ = lines_.size();
-    } else if (moved > 0) {  // the last block here moved up
-      for (std::size_t line = lastBlockFrom_; line < lines_.size(); ++line) {
-        if (lines_[line].block == at) lines_[line].block += moved;
-      }
-    }
-    for (; index < other.lines_.size() && other.lines_[index].block < moved; ++index) {
-      Entry entry = other.lines_[index];
-      entry.block += at;
-      lines_.push_back(entry);
-    }
+  // Other's blocks, its last one too, come after those here, and its lines
+  // with them: no line is copied. The last block here, part filled, is
+  // filled no more; the room it leaves was never touched.
+  const auto shift = static_cast<std::uint32_t>(blocks_.size());
+  blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()), std::make_move_iterator(other.blocks_.end()));
+  for (; index < other.lines_.size(); ++index) {
+    Entry entry = other.lines_[index];
+    entry.block += shift;
+    lines_.push_back(entry);
   }
-  for (; index < other.lines_.size(); ++index) Add(other.Line(index));
   longest_ = std::max(longest_, other.longest_);
   pending_.append(other.pending_);
   other.Clear();
@@ -111,7 +98,6 @@ void LineStore::Clear() {
   pending_ = std::string();
   longest_ = 0;
   utf16Size_ = 0;
-  lastBlockFrom_ = 0;
 }
 
 std::string_view LineStore::Line(std::size_t index) const {

@@ -24,8 +24,8 @@ class LineStore final : public ByteSink {
   void AddLine(TextView line);
   // Takes the lines of `other` after its own, as if its bytes had been
   // written here, and leaves `other` empty: for lines gathered on another
-  // thread. Its full blocks move without a copy; only the lines of its last
-  // block, which it was still filling, are copied.
+  // thread. Its blocks move, no line is copied (but one that ended a line
+  // waiting here).
   void Append(LineStore&& other);
   void Clear();
 
@@ -58,8 +58,6 @@ class LineStore final : public ByteSink {
   std::string pending_;  // the start of a line whose LF is still to come
   std::size_t longest_ = 0;
   std::size_t utf16Size_ = 0;  // of the lines, not of pending_
-  // No line before this one lies in the last block (which Append keeps last).
-  std::size_t lastBlockFrom_ = 0;
 };
 
 }  // namespace ap

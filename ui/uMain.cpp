@@ -53,12 +53,14 @@ Text InitialInputText() {
          u"7700000007\t\tanna@example.ru, boris@example.com";
 }
 
-Text ReadClipboardText(HWND owner) {
+Text ReadClipboardText(HWND owner, std::chrono::steady_clock::duration* handOver) {
   Text text;
   {
     const win32::ClipboardSession clipboard(owner);
     if (!clipboard.open()) throw ClipboardError(clipboard.error());
+    const auto asked = std::chrono::steady_clock::now();
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (handOver != nullptr) *handOver = std::chrono::steady_clock::now() - asked;
     if (data == nullptr) return {};
     const win32::GlobalLockGuard lock(data);
     if (lock.data() == nullptr) return {};
@@ -160,7 +162,7 @@ void TForm1::Button2Click(HWND sender) {
   // the program that offers it. Reading needs no window (OpenClipboard with
   // none ties the clipboard to that thread), and with no window of its own
   // the thread has no messages to handle meanwhile.
-  StartRun(TextSource([] { return ReadClipboardText(nullptr); }), Button2);
+  StartRun(TextSource(readClipboard), Button2);
   clearFlag.Release();  // cleared as the run ends
 }
 

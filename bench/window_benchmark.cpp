@@ -199,10 +199,12 @@ int wmain(int argc, wchar_t** argv) {
   if (hashed) SendMessageW(form.CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   Pump();
   // The click, then the message loop until the run is over.
+  // As the program's message loop: a wait for the next message, no polling.
   const auto waitForRun = [&] {
-    while (form.Running()) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-      Pump();
+    MSG message;
+    while (form.Running() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
     UpdateWindow(form.Memo2);  // the log drawn
   };

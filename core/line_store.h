@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +28,8 @@ class LineStore final : public ByteSink {
   void Append(LineStore&& other);
   void Clear();
 
-  std::size_t size() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // The line's UTF-8 bytes, without its LF.
   std::string_view Line(std::size_t index) const;
   // The length in bytes of the longest line so far.
@@ -41,20 +40,20 @@ class LineStore final : public ByteSink {
 
  private:
   struct Entry {
-    std::uint32_t block;
-    std::uint32_t offset;
-    std::size_t size;
+    std::size_t offset, size;
   };
+  // A block of bytes and the lines that lie in it: both move together, so
+  // that lines gathered on another thread are taken over whole.
   struct Block {
     std::unique_ptr<char[]> data;
     std::size_t size = 0, capacity = 0;
+    std::vector<Entry> lines;
   };
   void Add(std::string_view line);
 
   std::vector<Block> blocks_;
-  // A deque: growing never moves what it holds, so a long log grows by
-  // small steps, not by copies of millions of entries.
-  std::deque<Entry> lines_;
+  std::vector<std::size_t> firstLine_;  // of each block
+  std::size_t size_ = 0;
   std::string pending_;  // the start of a line whose LF is still to come
   std::size_t longest_ = 0;
   std::size_t utf16Size_ = 0;  // of the lines, not of pending_

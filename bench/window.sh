@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Times the window under Wine on generated tables of both profiles: Button2
 # with the table on the clipboard of another program, the table file as the
-# command line gives it, and Button1 with the table in the input area (up to 100,000 rows: a larger table does not fit
-# in the input area); last, the largest table of each profile once more
-# through Button2 with hashing on. Each run is timed twice, in turns: from the
-# click to the file and the log with the window live (its message loop, the
-# progress bar and the log shown as the run goes), and the run's own steps
-# alone on one thread; the share of the first that the second does not take
-# is the live window's cost. Needs the Windows build (scripts/build.sh windows).
-#   bench/window.sh [RUNS] [SIZES]      default: 3 runs, 10000,100000,1000000
+# command line gives it, and Button1 with the table in the input area (up to
+# 100,000 rows: a larger table does not fit in the input area); last, the
+# largest table of each profile once more through Button2 and as a file with
+# hashing on. Each run is timed twice, in turns: from the click to the file
+# and the log with the window live (its message loop, the progress bar and
+# the log shown as the run goes), and the run's own steps alone on one
+# thread; the median of the pairs' differences, the clipboard's hand-over
+# left out of both, is the live window's cost. Needs the Windows build
+# (scripts/build.sh windows).
+#   bench/window.sh [RUNS] [SIZES]      default: 9 runs, 10000,100000,1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
+runs=${1:-9}
 sizes=${2:-10000,100000,1000000}
 bin=build/windows/bin
 [ -f "$bin/window_benchmark.exe" ] || { echo "build the Windows programs first: scripts/build.sh windows" >&2; exit 1; }
@@ -33,8 +35,10 @@ for profile in crm many-rejects; do
     done
   done
   largest=${sizes##*,}
-  echo "== $profile, $largest rows, button2, hashed"
-  xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "Z:$PWD/build/bench/$profile-$largest.tsv" \
-    button2 "$runs" hashed 2>&1 | grep -v '^X connection'
-  wineserver -k 2>/dev/null || true
+  for mode in button2 file; do
+    echo "== $profile, $largest rows, $mode, hashed"
+    xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "Z:$PWD/build/bench/$profile-$largest.tsv" \
+      "$mode" "$runs" hashed 2>&1 | grep -v '^X connection'
+    wineserver -k 2>/dev/null || true
+  done
 done

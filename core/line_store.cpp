@@ -11,6 +11,21 @@ namespace {
 
 // Blocks are filled, never moved: growing costs no copy of what is kept.
 constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+// Room in a block's index for the lines of a log (some 60 bytes each), so
+// that it seldom grows.
+constexpr std::size_t kLinesPerBlock = kBlockSize / 48;
+
+// UTF-16 code units of UTF-8 text: one for each byte that starts a sequence,
+// one more for each four-byte one. Counted byte by byte, so any cut of the
+// text counts the same in its pieces as whole.
+std::size_t Utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char byte : utf8) {
+    const auto value = static_cast<unsigned char>(byte);
+    units += static_cast<std::size_t>((value & 0xC0) != 0x80) + static_cast<std::size_t>(value >= 0xF0);
+  }
+  return units;
+}
 
 }  // namespace
 
@@ -20,17 +35,23 @@ void LineStore::Add(std::string_view line) {
     Block block;
     block.capacity = std::max(kBlockSize, line.size());
     block.data.reset(new char[block.capacity]);
+    block.lines.reserve(kLinesPerBlock);
     blocks_.push_back(std::move(block));
-    lastBlockFrom_ = lines_.size();
+    firstLine_.push_back(size_);
   }
   Block& block = blocks_.back();
   std::copy(line.begin(), line.end(), block.data.get() + block.size);
-  lines_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size), line.size()});
+  block.lines.push_back({block.size, line.size()});
   block.size += line.size();
+  ++size_;
   longest_ = std::max(longest_, line.size());
 }
 
 void LineStore::Write(std::string_view bytes) {
+  // The lines that end here, each LF counted as one unit and taken off below.
+  const std::size_t lastEnd = bytes.rfind('\n');
+  if (lastEnd != std::string_view::npos) utf16Size_ += Utf16Units(pending_) + Utf16Units(bytes.substr(0, lastEnd + 1));
+  const std::size_t linesBefore = size_;
   for (std::size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
     if (pending_.empty()) {
       Add(bytes.substr(0, end));
@@ -41,41 +62,36 @@ void LineStore::Write(std::string_view bytes) {
     }
     bytes.remove_prefix(end + 1);
   }
+  utf16Size_ -= size_ - linesBefore;
   pending_.append(bytes);
 }
 
-void LineStore::AddLine(TextView line) { Add(ToUtf8(line)); }
+void LineStore::AddLine(TextView line) {
+  const std::string utf8 = ToUtf8(line);
+  utf16Size_ += Utf16Units(utf8);
+  Add(utf8);
+}
 
 void LineStore::Append(LineStore&& other) {
-  std::size_t index = 0;
-  if (!pending_.empty() && !other.lines_.empty()) {  // other's first line ends the one waiting here
+  utf16Size_ += other.utf16Size_;
+  if (!pending_.empty() && !other.empty()) {  // other's first line ends the one waiting here
+    utf16Size_ += Utf16Units(pending_);
     pending_.append(other.Line(0));
     Add(pending_);
     pending_.clear();
-    index = 1;
+    auto& first = other.blocks_.front().lines;
+    first.erase(first.begin());
+    --other.size_;
+    for (std::size_t& line : other.firstLine_) line = line == 0 ? 0 : line - 1;
   }
-  if (!other.blocks_.empty()) {
-    // Other's full blocks go in before the last block here, which goes on
-    // being filled: with the lines of other's last block, copied below.
-    const auto moved = static_cast<std::uint32_t>(other.blocks_.size() - 1);
-    const bool hadBlocks = !blocks_.empty();
-    const auto at = static_cast<std::uint32_t>(hadBlocks ? blocks_.size() - 1 : 0);
-    blocks_.insert(blocks_.begin() + at, std::make_move_iterator(other.blocks_.begin()),
-                   std::make_move_iterator(other.blocks_.end() - 1));
-    if (!hadBlocks) {
-      lastBlockFrom_ = lines_.size();
-    } else if (moved > 0) {  // the last block here moved up
-      for (std::size_t line = lastBlockFrom_; line < lines_.size(); ++line) {
-        if (lines_[line].block == at) lines_[line].block += moved;
-      }
-    }
-    for (; index < other.lines_.size() && other.lines_[index].block < moved; ++index) {
-      Entry entry = other.lines_[index];
-      entry.block += at;
-      lines_.push_back(entry);
-    }
+  // Other's blocks come after those here, each with its lines: nothing is
+  // copied. The last block here, part filled, is filled no more; the room it
+  // leaves was never touched.
+  for (std::size_t block = 0; block < other.blocks_.size(); ++block) {
+    firstLine_.push_back(size_ + other.firstLine_[block]);
+    blocks_.push_back(std::move(other.blocks_[block]));
   }
-  for (; index < other.lines_.size(); ++index) Add(other.Line(index));
+  size_ += other.size_;
   longest_ = std::max(longest_, other.longest_);
   pending_.append(other.pending_);
   other.Clear();
@@ -84,15 +100,18 @@ void LineStore::Append(LineStore&& other) {
 void LineStore::Clear() {
   // Everything is let go, not kept for reuse: a huge log must not hold on to its memory.
   blocks_ = std::vector<Block>();
-  lines_ = std::deque<Entry>();
+  firstLine_ = std::vector<std::size_t>();
+  size_ = 0;
   pending_ = std::string();
   longest_ = 0;
-  lastBlockFrom_ = 0;
+  utf16Size_ = 0;
 }
 
 std::string_view LineStore::Line(std::size_t index) const {
-  const Entry& entry = lines_[index];
-  return {blocks_[entry.block].data.get() + entry.offset, entry.size};
+  const std::size_t block =
+      static_cast<std::size_t>(std::upper_bound(firstLine_.begin(), firstLine_.end(), index) - firstLine_.begin()) - 1;
+  const Entry& entry = blocks_[block].lines[index - firstLine_[block]];
+  return {blocks_[block].data.get() + entry.offset, entry.size};
 }
 
 }  // namespace ap

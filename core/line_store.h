@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,38 +23,40 @@ class LineStore final : public ByteSink {
   void AddLine(TextView line);
   // Takes the lines of `other` after its own, as if its bytes had been
   // written here, and leaves `other` empty: for lines gathered on another
-  // thread. Its full blocks move without a copy; only the lines of its last
-  // block, which it was still filling, are copied.
+  // thread. Its blocks move, no line is copied (but one that ended a line
+  // waiting here).
   void Append(LineStore&& other);
   void Clear();
 
-  std::size_t size() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // The line's UTF-8 bytes, without its LF.
   std::string_view Line(std::size_t index) const;
   // The length in bytes of the longest line so far.
   std::size_t LongestLine() const { return longest_; }
+  // How many UTF-16 code units the lines make, their ends left out: summed as
+  // lines come, so that a view of them as UTF-16 learns its length at once.
+  std::size_t Utf16Size() const { return utf16Size_; }
 
  private:
   struct Entry {
-    std::uint32_t block;
-    std::uint32_t offset;
-    std::size_t size;
+    std::size_t offset, size;
   };
+  // A block of bytes and the lines that lie in it: both move together, so
+  // that lines gathered on another thread are taken over whole.
   struct Block {
     std::unique_ptr<char[]> data;
     std::size_t size = 0, capacity = 0;
+    std::vector<Entry> lines;
   };
   void Add(std::string_view line);
 
   std::vector<Block> blocks_;
-  // A deque: growing never moves what it holds, so a long log grows by
-  // small steps, not by copies of millions of entries.
-  std::deque<Entry> lines_;
+  std::vector<std::size_t> firstLine_;  // of each block
+  std::size_t size_ = 0;
   std::string pending_;  // the start of a line whose LF is still to come
   std::size_t longest_ = 0;
-  // No line before this one lies in the last block (which Append keeps last).
-  std::size_t lastBlockFrom_ = 0;
+  std::size_t utf16Size_ = 0;  // of the lines, not of pending_
 };
 
 }  // namespace ap

@@ -89,20 +89,30 @@ std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const 
   const win32::UniqueFile file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) throw FileError(path, GetLastError());
+  // Room for the whole file and a byte more, where its end shows: made once,
+  // grown only when the file turns out longer than it was; filled in place.
+  constexpr std::size_t kPiece = std::size_t{8} << 20;  // between two looks at the stop
   LARGE_INTEGER size = {};
-  std::string bytes;
-  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(std::min(static_cast<std::size_t>(size.QuadPart), most));
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  while (bytes.size() < most) {
+  const std::size_t expected = GetFileSizeEx(file.get(), &size) ? static_cast<std::size_t>(size.QuadPart) + 1 : kPiece;
+  std::string bytes(std::min(expected, most), '\0');
+  std::size_t filled = 0;
+  for (;;) {
     if (stop != nullptr && stop->load()) throw ConversionStopped();
-    // Straight into the string: a piece more, cut back to what came.
-    const std::size_t at = bytes.size(), want = std::min(kPiece, most - at);
-    bytes.resize(at + want);
+    if (filled == bytes.size()) {
+      if (filled >= most) break;
+      bytes.resize(std::min(most, filled + std::max(kPiece, filled / 2)));
+    }
     DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + at, static_cast<DWORD>(want), &read, nullptr)) throw FileError(path, GetLastError());
-    bytes.resize(at + read);
+    const auto want = static_cast<DWORD>(std::min(kPiece, bytes.size() - filled));
+    if (!ReadFile(file.get(), bytes.data() + filled, want, &read, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_BROKEN_PIPE) throw FileError(path, error);
+      read = 0;  // a pipe whose writer is done ends there, as a file does
+    }
     if (read == 0) break;
+    filled += read;
   }
+  bytes.resize(filled);
   return bytes;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cstddef>
@@ -85,6 +86,64 @@ using UniqueMemoryDC = Unique<NullIsNone<HDC, DeleteMemoryDC>>;
 using UniqueMenu = Unique<NullIsNone<HMENU, DestroyMenuHandle>>;
 // The files of a drop (WM_DROPFILES), let go of once their names are read.
 using DroppedFiles = Unique<NullIsNone<HDROP, FinishDrop>>;
+
+// A COM object held by one reference, released when this goes.
+template <typename Interface>
+class ComReference {
+ public:
+  explicit ComReference(Interface* object = nullptr) : object_(object) {}
+  ~ComReference() {
+    if (object_ != nullptr) object_->Release();
+  }
+  ComReference(ComReference&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ComReference& operator=(ComReference&& other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ComReference(const ComReference&) = delete;
+  ComReference& operator=(const ComReference&) = delete;
+  Interface* get() const { return object_; }
+  Interface* operator->() const { return object_; }
+
+ private:
+  Interface* object_;
+};
+
+// OLE on this thread (OleInitialize), which a drop target needs, for the
+// life of this object.
+class OleSession {
+ public:
+  OleSession() : result_(::OleInitialize(nullptr)) {}
+  ~OleSession() {
+    if (SUCCEEDED(result_)) ::OleUninitialize();
+  }
+  OleSession(const OleSession&) = delete;
+  OleSession& operator=(const OleSession&) = delete;
+  bool ready() const { return SUCCEEDED(result_); }
+
+ private:
+  HRESULT result_;
+};
+
+// A window registered as an OLE drop target, revoked when this goes: the
+// window must outlive it.
+class DropTargetRegistration {
+ public:
+  DropTargetRegistration() = default;
+  ~DropTargetRegistration() {
+    if (window_ != nullptr) ::RevokeDragDrop(window_);
+  }
+  DropTargetRegistration(const DropTargetRegistration&) = delete;
+  DropTargetRegistration& operator=(const DropTargetRegistration&) = delete;
+  // False when the system would not have it (OLE not ready on this thread).
+  bool Register(HWND window, IDropTarget* target) {
+    if (window_ == nullptr && SUCCEEDED(::RegisterDragDrop(window, target))) window_ = window;
+    return window_ != nullptr;
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
 
 // The window of an object of ours that has a window procedure (its user data
 // points at the object): destroyed with the object, after it has let go of

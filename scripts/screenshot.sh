@@ -2,8 +2,8 @@
 # Starts AudiencePrep.exe under Wine on a virtual display and saves a picture
 # of its window in the middle of a run as docs/screenshot.png: a CRM export of
 # a million rows offered on the clipboard by another program, hashing ticked,
-# «Обработать таблицу из буфера обмена» pressed; the picture is taken while
-# the progress bar rises and the button reads «Остановить».
+# «Обработать таблицу из буфера обмена» pressed; the picture is taken once
+# the progress bar rises, while the button reads «Остановить».
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows screenshot
@@ -24,8 +24,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 2
   click_at 520 416                 # the hashing check box: a longer conversion
   click_button2
-  sleep 4.5                        # the clipboard read, the conversion under way
-  screenshot_window docs/screenshot.png
+  # Until the clipboard is read and the conversion is under way: the progress
+  # bar filled at its start, not a marquee passing by.
+  for attempt in $(seq 60); do
+    sleep 0.5
+    screenshot_window docs/screenshot.png
+    # The stripe of a marquee is a few pixels wide: it never covers 45 to 80 at once.
+    filled=$(for x in 45 60 80; do color_at $x 416 docs/screenshot.png; done | sort -u)
+    empty=$(color_at 505 416 docs/screenshot.png)
+    [ "$(echo "$filled" | wc -l)" = 1 ] && [ "$filled" != "$empty" ] && break
+  done
   wineserver -k
 '
 rm -rf build/screenshot

@@ -18,6 +18,8 @@ namespace {
 constexpr UINT_PTR kSubclassId = 1;
 // Posted to the form: show the errors that a message could not show while it was handled.
 constexpr UINT kShowPendingErrors = WM_APP + 1;
+// Posted to the form: files were let go over it, and their drag is over.
+constexpr UINT kFilesLetGo = WM_APP + 2;
 
 ShiftState CurrentShiftState() {
   return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
@@ -229,6 +231,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: OnDestroy(); break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case kShowPendingErrors: ShowPendingErrors(); return 0;
+    case kFilesLetGo: OnFilesLetGo(); return 0;
   }
   return DefWindowProcW(handle(), message, wParam, lParam);
 }
@@ -251,15 +254,35 @@ void Form::OnDestroy() {
 
 void Form::OnDropFiles(HDROP drop) {
   const win32::DroppedFiles files(drop);
-  Dispatch([drop, this] {
-    std::vector<Text> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
-    for (UINT k = 0; k < paths.size(); ++k) {
-      std::wstring path(DragQueryFileW(drop, k, nullptr, 0), L'\0');
-      path.resize(DragQueryFileW(drop, k, path.data(), static_cast<UINT>(path.size() + 1)));
-      paths[k] = ToText(path);
+  Dispatch([drop, this] { OnFilesDropped(FilesOfDrop(drop)); });
+}
+
+void Form::AcceptFiles() {
+  if (dropTarget_.get() != nullptr) return;
+  {
+    win32::ComReference<FileDropTarget> target(ole_.ready() ? new (std::nothrow) FileDropTarget : nullptr);
+    if (target.get() != nullptr) {
+      // The target may outlive the form while the system holds it: it asks a form that is still there.
+      target->welcome = [this](const std::vector<Text>& paths, bool folder) {
+        return WindowObjectLife::Alive(this) && OnFilesWelcome(paths, folder);
+      };
+      target->dropped = [this](std::vector<Text> paths) {
+        if (!WindowObjectLife::Alive(this)) return;
+        letGo_ = std::move(paths);
+        PostMessageW(handle(), kFilesLetGo, 0, 0);
+      };
+      if (dropRegistration_.Register(handle(), target.get())) {
+        dropTarget_ = std::move(target);
+        return;
+      }
     }
-    OnFilesDropped(paths);
-  });
+  }
+  DragAcceptFiles(handle(), TRUE);
+}
+
+// Handled once the drag is over, so that an error box holds up no drag source.
+void Form::OnFilesLetGo() {
+  Dispatch([this] { OnFilesDropped(std::exchange(letGo_, {})); });
 }
 
 void Form::OnCommand(HWND from, WORD code) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_error.h"
+#include "file_drop_target.h"
 #include "core/text.h"
 #include "platform/win32_handles.h"
 #include "window_object.h"
@@ -89,9 +90,17 @@ class Form {
   // Whether the window may close now (the close button, Alt+F4); when not,
   // the form closes it later itself.
   virtual bool OnCloseQuery() { return true; }
-  // Files dropped on the window, which takes them while AcceptFiles says so.
+  // Files dropped on the window, once AcceptFiles was called.
   virtual void OnFilesDropped(const std::vector<Text>& /*paths*/) {}
-  void AcceptFiles(bool accept) { DragAcceptFiles(handle(), accept ? TRUE : FALSE); }
+  // Whether a drop of the files would be taken now (`folder`: one of them is
+  // known to be a folder); asked while they are dragged over the window, so
+  // that the cursor says so. Asks no disk.
+  virtual bool OnFilesWelcome(const std::vector<Text>& /*paths*/, bool /*folder*/) { return true; }
+  // Takes files dropped on the window from now on: answered while they are
+  // dragged (an OLE drop target) where OLE is at hand, else through
+  // WM_DROPFILES, which takes every drop. Not both: Wine's X11 driver would
+  // take a drop the drop target refused from a window that takes WM_DROPFILES.
+  void AcceptFiles();
 
  private:
   struct Control {
@@ -117,6 +126,7 @@ class Form {
   void OnSetFocus();
   void OnDestroy();
   void OnDropFiles(HDROP drop);
+  void OnFilesLetGo();
   LRESULT OnControlKeyDown(Control& control, UINT message, WPARAM key, LPARAM lParam);
   LRESULT OnControlChar(Control& control, WPARAM key, LPARAM lParam);
   void OnControlCaptureChanged(Control& control, HWND capturing);
@@ -126,6 +136,7 @@ class Form {
   void ShowPendingErrors();
   void ShowErrorBox(const Text& message) const;
 
+  const win32::OleSession ole_;  // first: it outlives the drop target's registration
   Text caption_;
   int designWidth_ = 0, designHeight_ = 0;
   HFONT formFont_ = nullptr;
@@ -135,10 +146,14 @@ class Form {
   bool shown_ = false;
   bool mainForm_ = false;
   std::vector<Text> pendingErrors_;  // to be shown once the message that raised them is done
+  std::vector<Text> letGo_;          // files dropped through the drop target, handled in a message of their own
+  win32::ComReference<FileDropTarget> dropTarget_;
   // Last, so that they go first: the window and its messages leave with the
-  // form before anything else of it does.
+  // form before anything else of it does, but for the drop target's
+  // registration, which goes before the window.
   win32::OwnedWindow window_;
   const WindowObjectLife life_{this};
+  win32::DropTargetRegistration dropRegistration_;
 };
 
 }  // namespace ap::ui

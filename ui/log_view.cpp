@@ -344,16 +344,8 @@ void LogView::Copy() {
   if (Selection() && copyText) copyText(SelectedText());
 }
 
-std::size_t LogView::TextLength() const {
-  if (!textLength_) {
-    std::size_t length = 0;
-    for (std::size_t index = 0; index < lines_.size(); ++index) {
-      length += Utf16Length(lines_.Line(index)) + kLineEnd.size();
-    }
-    textLength_ = length;
-  }
-  return *textLength_;
-}
+// Kept by the store as lines come: the same cost at any size of the log.
+std::size_t LogView::TextLength() const { return lines_.Utf16Size() + lines_.size() * kLineEnd.size(); }
 
 // Line by line, up to the room the caller gave: a million-line log read
 // through a small buffer makes no more than the lines that fit.
@@ -375,7 +367,6 @@ LRESULT LogView::OnGetText(std::size_t room, wchar_t* buffer) const {
 }
 
 void LogView::Changed() {
-  textLength_.reset();
   UpdateScrollBars();
   InvalidateRect(handle(), nullptr, FALSE);
 }
@@ -389,7 +380,6 @@ void LogView::ShowEnd() {
 // Only the vertical range grows, and only a view of the end shows anything new.
 void LogView::LinesAdded(std::size_t before) {
   if (lines_.size() == before) return;
-  textLength_.reset();
   const bool followsEnd = top_ + VisibleLines() >= before;
   if (followsEnd) top_ = MaxTop();
   UpdateVerticalBar();

@@ -103,7 +103,6 @@ class LogView {
   bool selected_ = false;
   bool dragging_ = false;
   int wheelRest_ = 0;
-  mutable std::optional<std::size_t> textLength_;
   // Last, so that they go first: the window and its messages leave before
   // anything else of the log does.
   win32::OwnedWindow window_;

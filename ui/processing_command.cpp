@@ -5,10 +5,13 @@
 
 namespace ap::ui {
 
+// Text needs no opening: it is read as the conversion starts.
 TableSource TextSource(std::function<Text()> read) {
-  return [read = std::move(read)](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-    const Text text = read();
-    ConvertTable(text, rows, log, settings);
+  return [read = std::move(read)] {
+    return TableConversion([read](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+      const Text text = read();
+      ConvertTable(text, rows, log, settings);
+    });
   };
 }
 
@@ -24,6 +27,12 @@ bool RunControl::RequestStop() {
   return true;
 }
 
+void RunControl::Begin() {
+  if (stop_.load()) throw ConversionStopped();
+  begun_.store(true);
+  if (begun) begun();
+}
+
 void RunControl::BeginNaming() {
   Stage working = Stage::Working;
   if (!stage_.compare_exchange_strong(working, Stage::Naming)) throw ConversionStopped();
@@ -35,8 +44,10 @@ void RunControl::Report(std::uint64_t done, std::uint64_t total) {
 }
 
 SavedFile ConvertToResultFile(const ProcessingCommand& command, ByteSink& log, RunControl& control) {
+  const TableConversion convert = command.source();
+  control.Begin();
   PendingResultFile file(command.place.folder());
-  command.source(file, log,
+  convert(file, log,
                  {.hash = command.hash,
                   .progress = [&control](std::uint64_t done, std::uint64_t total) { control.Report(done, total); },
                   .stop = control.stopFlag()});

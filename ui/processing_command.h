@@ -27,10 +27,17 @@ struct ResultFilePlace {
   std::function<void(const Text& path)> open = OpenResultFile;
 };
 
-// Where a run's table comes from: on the run's thread, it reads the table
-// and converts it into the sinks with the settings given (which carry the
-// progress and the stop). The input area's text, the clipboard's, a file.
-using TableSource = std::function<void(ByteSink& rows, ByteSink& log, const ConversionSettings& settings)>;
+// A table's conversion, on the run's thread: it reads the table and converts
+// it into the sinks with the settings given (which carry the progress and
+// the stop).
+using TableConversion = std::function<void(ByteSink& rows, ByteSink& log, const ConversionSettings& settings)>;
+
+// Where a run's table comes from: the input area's text, the clipboard's, a
+// file. Opening it is the run's first step, on the run's thread, for it may
+// wait on a disk (a file is found and checked); it gives the conversion. A
+// table refused there (an AppError) ends the run before it began: the log
+// stays as it was.
+using TableSource = std::function<TableConversion()>;
 
 // A table of text, read when the run starts; its memory goes before the
 // file is named.
@@ -50,7 +57,8 @@ struct RunProgress {
   std::uint64_t done = 0, total = 0;
 };
 
-// What the two threads of a run share: a request to stop, the point from
+// What the two threads of a run share: a request to stop, whether the run
+// has begun (its table is open: the log is cleared for it), the point from
 // which a stop comes too late (the file is being named: the run then ends
 // as a run that was not stopped), and how far the conversion is.
 class RunControl {
@@ -58,6 +66,11 @@ class RunControl {
   // From any thread. False when it changes nothing: a stop was asked
   // already, or the file is being named.
   bool RequestStop();
+  // On the run's thread, once the table is open: throws ConversionStopped
+  // when a stop came first; else the run has begun, and `begun` is called.
+  void Begin();
+  bool Begun() const { return begun_.load(); }
+  std::function<void()> begun;  // on the run's thread
   // On the run's thread, before the file is named: throws ConversionStopped
   // when a stop came first; from here on, stops come too late.
   void BeginNaming();
@@ -70,13 +83,15 @@ class RunControl {
   enum class Stage { Working, Stopping, Naming };
   std::atomic<Stage> stage_{Stage::Working};
   std::atomic<bool> stop_{false};  // what the conversion looks at
+  std::atomic<bool> begun_{false};
   std::atomic<std::uint64_t> done_{0}, total_{0};
 };
 
-// The run's own steps: reads and converts the table straight into a new
-// result file, its log lines into `log`, then names the file after the tick
-// count read then. Throws ConversionStopped when a stop came before the
-// naming; any error goes on to the caller. Either way no file is left behind.
+// The run's own steps: opens the table, then reads and converts it straight
+// into a new result file, its log lines into `log`, then names the file
+// after the tick count read then. Throws ConversionStopped when a stop came
+// before the naming; any error goes on to the caller. Either way no file is
+// left behind.
 SavedFile ConvertToResultFile(const ProcessingCommand& command, ByteSink& log, RunControl& control);
 
 }  // namespace ap::ui

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +10,14 @@
 #include "core/line_store.h"
 #include "core/scope_exit.h"
 #include "platform/native_file.h"
+#include "wide_text.h"
 
 namespace ap::ui {
 
 namespace {
 
 constexpr UINT kRunEnded = WM_APP + 1;  // posted by the run's thread as its last act
+constexpr UINT kRunBegun = WM_APP + 2;  // posted by the run's thread once its table is open
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 100;
 
@@ -61,7 +62,9 @@ class ProcessingRunner::LogFeed final : public ByteSink {
 
 struct ProcessingRunner::Run {
   Run(ProcessingCommand what, LogView& into, HWND window)
-      : command(std::move(what)), log(into), timer(std::in_place, window, kTickTimer, kTickMilliseconds) {}
+      : command(std::move(what)), log(into), timer(std::in_place, window, kTickTimer, kTickMilliseconds) {
+    control.begun = [window] { PostMessageW(window, kRunBegun, 0, 0); };
+  }
 
   // The run's thread: nothing leaves it but its outcome and one posted message.
   void Work(HWND window) noexcept {
@@ -78,6 +81,7 @@ struct ProcessingRunner::Run {
 
   const ProcessingCommand command;
   LogView& log;
+  bool logCleared = false;  // for this run, once it began (or was stopped)
   RunControl control;
   LogFeed feed;
   std::optional<win32::WindowTimer> timer;
@@ -129,13 +133,13 @@ LRESULT ProcessingRunner::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case WM_TIMER: OnTick(); return 0;
     case kRunEnded: OnRunEnded(); return 0;
+    case kRunBegun: if (run_) TakeLog(*run_, false); return 0;
   }
   return DefWindowProcW(handle(), message, wParam, lParam);
 }
 
 void ProcessingRunner::Start(ProcessingCommand command, LogView& log) {
   if (run_) return;
-  log.Clear();
   auto run = std::make_unique<Run>(std::move(command), log, handle());
   thread_ = std::thread([run = run.get(), window = handle()] { run->Work(window); });
   run_ = std::move(run);
@@ -150,11 +154,19 @@ void ProcessingRunner::OnTick() {
   if (progress) progress(run_->control.Progress());
 }
 
-// The lines written so far come into the log area; `all` of them once the
-// run's thread has ended. When memory runs out for them, the run is stopped
-// and ends with that error.
+// The log is cleared once the run has begun: a table refused as it is opened
+// leaves the log as it was.
+void ProcessingRunner::ClearLogOnce(Run& run) {
+  if (std::exchange(run.logCleared, true)) return;
+  run.log.Clear();
+}
+
+// The lines written so far come into the log area, cleared for them first;
+// `all` of them once the run's thread has ended. When memory runs out for
+// them, the run is stopped and ends with that error.
 void ProcessingRunner::TakeLog(Run& run, bool all) noexcept {
-  if (run.logError) return;
+  if (run.logError || !run.control.Begun()) return;
+  ClearLogOnce(run);
   const std::size_t before = run.log.lines().size();
   try {
     all ? run.feed.TakeRestInto(run.log.lines()) : run.feed.TakeInto(run.log.lines());
@@ -193,11 +205,14 @@ void ProcessingRunner::Finish(Run& run) {
   if (run.logError) {
     // The log could not take its lines: the run failed, and a failed run
     // leaves no file behind, named already or not.
-    if (run.saved) platform::RemoveFile(std::filesystem::path(std::wstring(run.saved->path.begin(), run.saved->path.end())));
+    if (run.saved) platform::RemoveFile(ToPath(run.saved->path));
     std::rethrow_exception(run.logError);
   }
   if (run.error) std::rethrow_exception(run.error);
-  if (run.stopped) return run.log.AddLines({kRunStoppedLine});
+  if (run.stopped) {
+    ClearLogOnce(run);  // stopped before it began: its line alone
+    return run.log.AddLines({kRunStoppedLine});
+  }
   run.log.AddLines({u"Таблица сохранена в файл " + run.saved->path, u"Открываем файл"});
   run.command.place.open(run.saved->path);
 }

@@ -46,8 +46,8 @@ class ProcessingRunner {
 
   bool Running() const { return run_ != nullptr; }
 
-  // Clears the log and starts the run; its lines go into `log`. Throws when
-  // no thread can be had, and there is no run then.
+  // Starts the run; once its table is open, the log is cleared and the run's
+  // lines go into it. Throws when no thread can be had, and there is no run then.
   void Start(ProcessingCommand command, LogView& log);
 
   // Asks the run to stop; false when it changes nothing (no run, a stop
@@ -64,6 +64,7 @@ class ProcessingRunner {
   void OnTick();
   void OnRunEnded();
   void TakeLog(Run& run, bool all) noexcept;
+  static void ClearLogOnce(Run& run);
   void Finish(Run& run);
   HWND handle() const { return window_.get(); }
 

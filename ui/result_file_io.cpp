@@ -15,14 +15,21 @@ namespace ap::ui {
 
 namespace {
 
-Text AbsolutePath(const Text& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(ToPath(path), error);
-  return error ? path : FromPath(absolute);
-}
-
 AppError CreateError(const Text& resultPath, platform::ErrorCode error) {
   return AppError(u"Cannot create file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
+}
+
+// A write that failed is told by a file the user knows: the result, once its
+// name is chosen, else the folder it goes into; never the temporary file,
+// which is gone by the time the message is read.
+AppError WriteError(const Text& resultPath, platform::ErrorCode error) {
+  return AppError(u"Cannot write file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
+}
+
+AppError WriteInFolderError(const Text& folder, platform::ErrorCode error) {
+  std::filesystem::path shown = ToPath(AbsolutePath(folder));
+  if (!shown.has_filename()) shown = shown.parent_path();  // without its closing separator, but for a drive's root
+  return AppError(u"Cannot write file in folder \"" + FromPath(shown) + u"\". " + SystemErrorText(error));
 }
 
 }  // namespace
@@ -50,7 +57,7 @@ void PendingResultFile::Write(std::string_view bytes) {
   try {
     file_->Write(bytes);
   } catch (const platform::FileError& error) {
-    throw AppError(u"Cannot write file \"" + FromPath(error.path()) + u"\". " + SystemErrorText(error.code()));
+    throw WriteInFolderError(folder_, error.code());
   }
 }
 
@@ -63,6 +70,8 @@ SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount) {
     try {
       if (file.file_->Commit(ToPath(saved.path), platform::Existing::Keep)) return saved;
     } catch (const platform::FileError& error) {
+      // Closing writes what the system still held of the file, now under its name.
+      if (error.path() == file.file_->path()) throw WriteError(saved.path, error.code());
       throw CreateError(saved.path, error.code());
     }
     if (step == std::numeric_limits<std::uint32_t>::max()) throw CreateError(saved.path, ERROR_FILE_EXISTS);

@@ -31,7 +31,7 @@ class PendingResultFile final : public ByteSink {
   // and SaveResultFile reports why, under the result's name.
   explicit PendingResultFile(Text folder);
 
-  // Throws AppError when a write fails ("Cannot write file ...").
+  // Throws AppError when a write fails ("Cannot write file in folder ...").
   void Write(std::string_view bytes) override;
 
  private:
@@ -45,7 +45,8 @@ class PendingResultFile final : public ByteSink {
 // Gives the written file its name, "result%d.csv" after the tick count, in
 // its folder. An existing file is never replaced: when the name is taken, the
 // count goes up by one until a name is free. Throws AppError when the file
-// could not be created ("Cannot create file ...", with the result's path).
+// could not be created ("Cannot create file ...", with the result's path), or
+// closing it failed to write its last bytes ("Cannot write file ...", likewise).
 SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount);
 
 // Starts Notepad on the file; whether it started is not examined.

@@ -19,19 +19,11 @@ namespace {
 // Enough of a file's start to tell a spreadsheet by it.
 constexpr std::size_t kStartChecked = 64 * 1024;
 
-std::filesystem::path PathOf(const Text& path) { return std::filesystem::path(std::wstring(path.begin(), path.end())); }
-
-Text FullPath(const Text& path) {
-  std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::absolute(PathOf(path), ignored);
-  return full.empty() ? path : ToText(full.native());
-}
-
 // Runs `read`; a file that cannot be read is told of in the user's terms.
 template <typename Read>
 std::string Reading(const Text& path, Read read) {
   try {
-    return read(PathOf(path));
+    return read(ToPath(path));
   } catch (const platform::FileError& error) {
     const Text start = u"Cannot read file \"" + path + u"\". ";
     if (error.code() == platform::kIsAFolder) throw AppError(start + u"It is a folder, not a file");
@@ -43,7 +35,7 @@ std::string Reading(const Text& path, Read read) {
 
 // Why the file is no table to read, in the user's words.
 Text Refusal(const Text& path, const TableFileError& error) {
-  const Text name = ToText(PathOf(path).filename().native());
+  const Text name = ToText(ToPath(path).filename().native());
   if (error.reason() == TableFileError::Reason::Spreadsheet) {
     return SpreadsheetFileMessage(name, u"Обработать таблицу из буфера обмена");
   }
@@ -59,9 +51,9 @@ TableFormat FormatOf(const Text& path, std::string_view bytes) {
   }
 }
 
-// What can be told at once, before a run starts and the log is cleared: the
-// file is there and may be read, and is no spreadsheet. Damaged text shows
-// only in the whole file, on the run's thread.
+// What can be told from the file's start, before the run begins and the log
+// is cleared: the file is there and may be read, and is no spreadsheet.
+// Damaged text shows only in the whole file.
 void CheckStart(const Text& path) {
   const std::string start = Reading(path, [](const auto& file) { return platform::ReadFileStart(file, kStartChecked); });
   try {
@@ -76,15 +68,19 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 
 }  // namespace
 
+// Every step that may wait on a disk (a network share, a drive gone, a file
+// an antivirus holds) is the run's, none the window's.
 TableSource FileSource(Text path) {
-  path = FullPath(path);
-  CheckStart(path);
-  return [path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-    const std::string bytes =
-        Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
-    const TableFormat format = FormatOf(path, bytes);
-    WriteLogLine(log, FileLogLine(path, format));
-    ConvertTableFile(bytes, format, rows, log, settings);
+  return [given = std::move(path)] {
+    const Text path = AbsolutePath(given);
+    CheckStart(path);
+    return TableConversion([path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+      const std::string bytes =
+          Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
+      const TableFormat format = FormatOf(path, bytes);
+      WriteLogLine(log, FileLogLine(path, format));
+      ConvertTableFile(bytes, format, rows, log, settings);
+    });
   };
 }
 

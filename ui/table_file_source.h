@@ -9,11 +9,12 @@
 
 namespace ap::ui {
 
-// Reads the file on the run's thread and converts it as the core's reader
-// tells its encoding and delimiter; the log's first line names the file by
-// its full path. A file that is not there, cannot be read or is a
-// spreadsheet is refused here, at once, with an AppError that names the
-// file; damaged text ends the run with one, before anything is written.
+// Finds, checks and reads the file on the run's thread, and converts it as
+// the core's reader tells its encoding and delimiter; the log's first line
+// names the file by its full path. A file that is not there, cannot be read
+// or is a spreadsheet is refused as the table is opened, before the run
+// begins, with an AppError that names the file; damaged text ends the run
+// with one, before anything is written.
 TableSource FileSource(Text path);
 
 // The open dialog, for a table file (*.csv, *.txt, *.tsv, or any file);

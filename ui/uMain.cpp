@@ -53,12 +53,14 @@ Text InitialInputText() {
          u"7700000007\t\tanna@example.ru, boris@example.com";
 }
 
-Text ReadClipboardText(HWND owner) {
+Text ReadClipboardText(HWND owner, std::chrono::steady_clock::duration* handOver) {
   Text text;
   {
     const win32::ClipboardSession clipboard(owner);
     if (!clipboard.open()) throw ClipboardError(clipboard.error());
+    const auto asked = std::chrono::steady_clock::now();
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (handOver != nullptr) *handOver = std::chrono::steady_clock::now() - asked;
     if (data == nullptr) return {};
     const win32::GlobalLockGuard lock(data);
     if (lock.data() == nullptr) return {};
@@ -99,8 +101,10 @@ TForm1::TForm1() {
                           u"Нажмите <Обработать таблицу...>, чтобы программа переработала таблицу, оставив по одному "
                           u"значению почты/телефона в каждой строке. ",
                           nullptr, {}});
-  Label5 = CreateControl({ControlKind::Label, {8, 342, 368, 13}, kLeftBottom,
-                          u"В исходной таблице должны быть колонки с заголовками phone и email!", nullptr, {}});
+  Label5 = CreateControl({ControlKind::Label, {8, 342, 640, 13}, kLeftBottom,
+                          u"Колонки телефонов и email находятся по заголовкам (phone, email, Телефон, E-mail…); "
+                          u"файл можно перетащить в окно.",
+                          nullptr, {}});
   Label6 = CreateControl({ControlKind::Label, {8, 409, 24, 13}, kLeftBottom, u"Логи", nullptr, {}});
   Label2 = CreateControl({ControlKind::Label, {8, 27, 694, 13}, kLeftTop,
                           u"Вставьте в окно программы и нажмите \"Обработать таблицу из окна выше\" или не вставляйте в "
@@ -133,7 +137,7 @@ TForm1::TForm1() {
   Button3 = CreateControl({ControlKind::Button, {319, 361, 91, 41}, kLeftBottom, u"Открыть файл…", nullptr,
                            {.click = [this] { Button3Click(Button3); }}});
   chooseFile = [this] { return ChooseTableFile(handle()); };
-  AcceptFiles(true);
+  AcceptFiles();
   runner_.progress = [this](RunProgress progress) { ShowProgress(progress); };
   runner_.ended = [this](std::exception_ptr error) { RunEnded(std::move(error)); };
 }
@@ -158,7 +162,7 @@ void TForm1::Button2Click(HWND sender) {
   // the program that offers it. Reading needs no window (OpenClipboard with
   // none ties the clipboard to that thread), and with no window of its own
   // the thread has no messages to handle meanwhile.
-  StartRun(TextSource([] { return ReadClipboardText(nullptr); }), Button2);
+  StartRun(TextSource(readClipboard), Button2);
   clearFlag.Release();  // cleared as the run ends
 }
 
@@ -168,11 +172,16 @@ void TForm1::Button3Click(HWND sender) {
   if (!path.empty()) StartRun(FileSource(path), Button3);
 }
 
+// One file, no folder, and none while a run lasts. (The window keeps taking
+// drops and says no to them: turning drops off and on, run after run, costs
+// Wine a handle.)
+bool TForm1::TakesFiles(const std::vector<Text>& paths, bool folder) const {
+  return !Running() && paths.size() == 1 && !folder;
+}
+
 void TForm1::FormDropFiles(HWND, const std::vector<Text>& paths) {
-  // Files are no input while a run lasts. (The window keeps taking drops:
-  // turning them off and on, run after run, costs Wine a handle.)
-  if (Running()) return;
-  if (paths.size() != 1) throw AppError(u"Перетащите один файл");
+  if (Running()) return;  // files are no input while a run lasts
+  if (!TakesFiles(paths, false)) throw AppError(u"Перетащите один файл");
   StartRun(FileSource(paths[0]), Button3);
 }
 

@@ -31,8 +31,11 @@ extern bool FromClipboard;
 inline constexpr char16_t kStopCaption[] = u"Остановить";
 
 // The clipboard's Unicode text up to its first null, or empty when it holds
-// none. Throws AppError when the clipboard cannot be opened.
-Text ReadClipboardText(HWND owner);
+// none. Throws AppError when the clipboard cannot be opened. `handOver`, when
+// given, is told how long the system took to hand the data over from the
+// program that offered it (GetClipboardData): under Wine that varies by a
+// second from run to run, and the window benchmark leaves it out.
+Text ReadClipboardText(HWND owner, std::chrono::steady_clock::duration* handOver = nullptr);
 // Empties the clipboard and puts the text on it as its only format.
 void WriteClipboardText(HWND owner, TextView text);
 
@@ -85,6 +88,13 @@ class TForm1 : public Form {
 
   // Asks the user for a table file (the open dialog); empty when none was chosen.
   std::function<Text()> chooseFile;
+  // Reads the clipboard for Button2, on the run's thread.
+  std::function<Text()> readClipboard = [] { return ReadClipboardText(nullptr); };
+
+  // Whether a drop of the files would start a run now; `folder` when one is
+  // known to be a folder. While files are dragged over the window, the cursor
+  // says so.
+  bool TakesFiles(const std::vector<Text>& paths, bool folder) const;
 
   // Whether a run is going, from its start to its last step.
   bool Running() const { return runner_.Running(); }
@@ -97,6 +107,7 @@ class TForm1 : public Form {
   void OnKeyPreview(WORD& key, ShiftState shift) override { FormKeyDown(handle(), key, shift); }
   bool OnCloseQuery() override;
   void OnFilesDropped(const std::vector<Text>& paths) override { FormDropFiles(handle(), paths); }
+  bool OnFilesWelcome(const std::vector<Text>& paths, bool folder) override { return TakesFiles(paths, folder); }
 
  private:
   // What a run changed in the window, to be put back when it ends.

@@ -29,6 +29,44 @@ TEST(LineStore, KeepsTheLinesOfAnyCutOfTheBytes) {
   }
 }
 
+// The UTF-16 length of the lines, as a view shows them, is kept however the
+// bytes came: cut anywhere (within a two- or four-byte sequence too), gathered
+// in stores of their own and appended, or added whole; a line still waiting
+// for its end does not count yet.
+TEST(LineStore, CountsTheUtf16UnitsOfItsLinesHoweverTheyCame) {
+  const std::vector<Text> lines = {u"Найдена колонка phone: позиция 1", u"", u"smile \U0001F600 ё", u"x"};
+  std::string bytes;
+  std::size_t units = 0;
+  for (const Text& line : lines) {
+    bytes += ToUtf8(line) + "\n";
+    units += line.size();
+  }
+  const Text waiting = u"ждёт \U0001F600";
+  bytes += ToUtf8(waiting);
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    const std::string_view first = std::string_view(bytes).substr(0, cut), rest = std::string_view(bytes).substr(cut);
+    LineStore written, appended, piece;
+    written.Write(first);
+    written.Write(rest);
+    piece.Write(first);
+    appended.Append(std::move(piece));
+    piece.Write(rest);
+    appended.Append(std::move(piece));
+    for (LineStore* store : {&written, &appended}) {
+      EXPECT_EQ(store->Utf16Size(), units) << "cut at " << cut;
+      store->AddLine(u"Открываем файл");
+      store->Write("\n");  // the waiting line ends
+      EXPECT_EQ(store->Utf16Size(), units + Text(u"Открываем файл").size() + waiting.size()) << "cut at " << cut;
+    }
+  }
+  LineStore store;
+  store.Write(bytes);
+  store.Clear();
+  EXPECT_EQ(store.Utf16Size(), 0u);
+  store.Write("again\n");
+  EXPECT_EQ(store.Utf16Size(), 5u);
+}
+
 TEST(LineStore, AWaitingLineIsNoLineYet) {
   LineStore store;
   store.Write("first\nsecond, without its end");
@@ -111,6 +149,7 @@ TEST(LineStore, AppendedStoresGiveTheLinesOfTheirBytesWrittenInOne) {
     EXPECT_EQ(store.Line(whole.size() + 1), "waiting and its end");
     EXPECT_EQ(store.Line(whole.size() + 2), ToUtf8(u"Открываем файл"));
     EXPECT_EQ(store.LongestLine(), whole.LongestLine());
+    EXPECT_EQ(store.Utf16Size(), whole.Utf16Size() + Text(u"first" u"waiting and its end" u"Открываем файл").size());
   }
 }
 

@@ -44,3 +44,11 @@ screenshot_window() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
+
+# color_at X Y FILE: the colour (as ImageMagick names it) of a point of the
+# client area in a picture that screenshot_window took.
+color_at() {
+  local WIDTH HEIGHT X Y SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  convert "$3" -crop "1x1+$((left - X + $1))+$((top - Y + $2))" -format '%[pixel:p{0,0}]' info:
+}

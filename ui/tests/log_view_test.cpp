@@ -2,6 +2,7 @@
 #include <string>
 
 #include "allocation_count.h"
+#include "core/line_store.h"
 #include "core/text_format.h"
 #include "window_test_support.h"
 
@@ -66,6 +67,32 @@ TEST_F(WindowTest, TheWholeLogReadsAsTextWithEveryLineEndedByCrLf) {
   wchar_t small[8];
   EXPECT_EQ(SendMessageW(form().Memo2, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(small)), 7);
   EXPECT_EQ(Text(AsText(small)), expected.substr(0, 7));
+}
+
+// The length a reader asks for first (WM_GETTEXTLENGTH) is that of the text
+// it then reads, at every step of a run: lines handed over in pieces as the
+// run's thread gathers them (cut within a line and within a character), the
+// closing lines added, the log cleared for the next run.
+TEST_F(WindowTest, TheLogsLengthIsThatOfItsTextAsLinesCome) {
+  LogView& log = form().log();
+  log.Clear();
+  const auto length = [&] { return static_cast<std::size_t>(SendMessageW(form().Memo2, WM_GETTEXTLENGTH, 0, 0)); };
+  const std::string bytes = ToUtf8(u"Найдена колонка phone: позиция 1\nСтрока 1: невалидный телефон \"\U0001F600\" - удален\n\nитоги\n");
+  std::size_t from = 0;
+  for (const std::size_t cut : {std::size_t{5}, std::size_t{40}, bytes.find("\xF0") + 2, bytes.size() - 3, bytes.size()}) {
+    LineStore piece;
+    piece.Write(std::string_view(bytes).substr(from, cut - from));
+    from = cut;
+    const std::size_t before = log.lines().size();
+    log.lines().Append(std::move(piece));
+    log.LinesAdded(before);
+    EXPECT_EQ(length(), log.AllText().size()) << cut;
+  }
+  log.AddLines({u"Таблица сохранена в файл C:\\результаты\\result1.csv", u"Открываем файл"});
+  EXPECT_EQ(length(), log.AllText().size());
+  EXPECT_EQ(length(), WindowText(form().Memo2).size());
+  log.Clear();
+  EXPECT_EQ(length(), 0u);
 }
 
 // What WM_GETTEXT puts into a buffer of `room` units, and what it returns.

@@ -104,6 +104,11 @@ TEST_F(WindowTest, PlacesTheControlsAsDesignedAndKeepsThemAnchored) {
     GetTextExtentPoint32W(dc.get(), WidePtr(text), static_cast<int>(text.size()), &extent);
     EXPECT_GE(r.right - r.left, extent.cx) << Utf8(text);
   }
+  // The instruction under the input area tells how the columns are found, on
+  // one line no wider than the log.
+  EXPECT_EQ(WindowText(form().Label5),
+            u"Колонки телефонов и email находятся по заголовкам (phone, email, Телефон, E-mail…); файл можно перетащить в окно.");
+  EXPECT_LE(ClientBounds(form().Label5).right, ClientBounds(form().Memo2).right);
 
   RECT frame;
   GetWindowRect(form().handle(), &frame);

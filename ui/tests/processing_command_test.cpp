@@ -3,6 +3,7 @@
 
 #include "core/parallel_conversion.h"
 #include "core/scope_exit.h"
+#include "core/tests/support/list_conversion.h"
 #include "core/text_format.h"
 #include "ui/app_error.h"
 #include "core/tests/support/list_conversion.h"
@@ -312,14 +313,38 @@ TEST_F(WindowTest, AFullDiskKeepsTheWholeLogAndReportsTheWrite) {
   ++tick_;
   Click(form().Button2);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_TRUE(errors_[0].starts_with(u"Cannot write file \"" + full)) << Utf8(errors_[0]);
+  EXPECT_TRUE(errors_[0].starts_with(u"Cannot write file in folder \"" + full.substr(0, full.size() - 1) + u"\". "))
+      << Utf8(errors_[0]);
   EXPECT_EQ(Log(), log);
   EXPECT_TRUE(opened_.size() == 1u);
   std::size_t left = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::wstring(full.begin(), full.end())))) {
+  for (const auto& entry : std::filesystem::directory_iterator(ToPath(full))) {
     left += entry.path().filename() != L".small-disk";
   }
   EXPECT_EQ(left, 0u);
+  ExpectIdle();
+}
+
+// Runs in the ui_file_size_limit test, where no file may grow past 1 MB, so
+// that writing the result fails for real; elsewhere it is skipped. The
+// message names the folder, which the user knows, not the temporary file,
+// which is gone by then; the log keeps the conversion's lines.
+TEST_F(WindowTest, AWriteThatFailsNamesTheFolderNotTheTemporaryFile) {
+  if (std::getenv("AP_TEST_FILE_SIZE_LIMITED") == nullptr) GTEST_SKIP() << "needs a file size limit (the ui_file_size_limit test)";
+  Text table = u"id\tphone\temail\r\n";
+  constexpr int kRows = 40000;  // some 2 MB of result
+  for (int row = 1; row <= kRows; ++row) table += Concat(row, u"\t9", 100000000 + row, u"\tclient", row, u"@example.ru\r\n");
+  PutTextOnClipboard(table);
+  Click(form().Button2);
+  ASSERT_EQ(errors_.size(), 1u);
+  const Text start = u"Cannot write file in folder \"" + ToText(folderPath_.wstring()) + u"\". ";
+  EXPECT_TRUE(errors_[0].starts_with(start) && errors_[0].size() > start.size()) << Utf8(errors_[0]);
+  EXPECT_EQ(errors_[0].find(u"~audienceprep"), Text::npos) << Utf8(errors_[0]);
+  ap::testing::StringSink rows, log;
+  ConvertTable(table, rows, log);
+  EXPECT_EQ(Log(), ap::testing::LinesOfLog(log.text));  // the conversion's lines, none about a saved file
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(FilesInFolder().empty());  // the temporary file went with the run
   ExpectIdle();
 }
 

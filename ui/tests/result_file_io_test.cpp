@@ -107,11 +107,12 @@ TEST_F(ResultFileIoTest, AWriteThatFailsIsReportedAndLeavesNothingBehind) {
       for (int i = 0; i < 200; ++i) file.Write(std::string(10000, 'x'));  // 2 MB, more than the disk holds
       ADD_FAILURE() << "no error";
     } catch (const AppError& error) {
-      EXPECT_TRUE(error.message().starts_with(u"Cannot write file \"" + folder)) << Utf8(error.message());
+      const Text start = u"Cannot write file in folder \"" + folder.substr(0, folder.size() - 1) + u"\". ";
+      EXPECT_TRUE(error.message().starts_with(start) && error.message().size() > start.size()) << Utf8(error.message());
     }
   }
   std::vector<std::wstring> left;
-  for (const std::wstring& name : FilesIn(std::filesystem::path(std::wstring(folder.begin(), folder.end())))) {
+  for (const std::wstring& name : FilesIn(ToPath(folder))) {
     if (name != L".small-disk") left.push_back(name);
   }
   EXPECT_TRUE(left.empty());

@@ -1,27 +1,32 @@
 // Table files into the window: dropped on it, chosen in the open dialog, or
 // refused with a message that names the file and the reason.
+#include <ole2.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 
 #include "core/input_decoding.h"
 #include "core/table_file.h"
 #include "core/text_format.h"
+#include "liveness_check.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {
 namespace {
 
-// A drop of files as the shell makes it: a DROPFILES header, then the wide
-// names, each ended by a NUL, and one NUL more.
-void DropFiles(HWND window, const std::vector<Text>& paths) {
+// The files of a drop as the shell makes them: a DROPFILES header, then the
+// wide names, each ended by a NUL, and one NUL more.
+HGLOBAL DropBlock(const std::vector<Text>& paths) {
   std::wstring names;
   for (const Text& path : paths) names += std::wstring(path.begin(), path.end()) + L'\0';
   names += L'\0';
   win32::GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t)));
-  ASSERT_TRUE(block);
+  if (!block) return nullptr;
   {
     const win32::GlobalLockGuard lock(block.get());
     auto* header = static_cast<DROPFILES*>(lock.data());
@@ -29,9 +34,144 @@ void DropFiles(HWND window, const std::vector<Text>& paths) {
     header->fWide = TRUE;
     std::memcpy(static_cast<char*>(lock.data()) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
   }
-  // The window lets go of the drop (DragFinish) once it has read it.
-  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block.release()), 0);
+  return block.release();
 }
+
+// A drop as WM_DROPFILES brings it, to a window that takes files that way.
+void DropFiles(HWND window, const std::vector<Text>& paths) {
+  const HGLOBAL block = DropBlock(paths);
+  ASSERT_NE(block, nullptr);
+  // The window lets go of the drop (DragFinish) once it has read it.
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
+// Files dragged as a file manager drags them, through the system's drag and
+// drop (DoDragDrop) with the mouse over a point of the window: the data holds
+// them as CF_HDROP; the source records every answer the window gives (the
+// cursor it asks for), and lets go once the same answer came five times in a
+// row, or after three seconds.
+class FileDrag final : public IDropSource, public IDataObject {
+ public:
+  explicit FileDrag(std::vector<Text> paths) : paths_(std::move(paths)) {}
+
+  // Drags the files to the point (in screen coordinates) and lets go; true
+  // when the window took the drop.
+  bool Over(POINT at) {
+    SetCursorPos(at.x, at.y);
+    started_ = std::chrono::steady_clock::now();
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT result = DoDragDrop(this, this, DROPEFFECT_COPY, &effect);
+    return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
+  }
+  std::vector<DWORD> answers;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (id == IID_IUnknown || id == IID_IDropSource) {
+      *object = static_cast<IDropSource*>(this);
+    } else if (id == IID_IDataObject) {
+      *object = static_cast<IDataObject*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override {
+    const bool settled = answers.size() >= 5 && std::all_of(answers.end() - 5, answers.end(),
+                                                             [&](DWORD answer) { return answer == answers.back(); });
+    return settled || std::chrono::steady_clock::now() - started_ > std::chrono::seconds(3) ? DRAGDROP_S_DROP : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
+    answers.push_back(effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    *medium = {};
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = DropBlock(paths_);
+    return medium->hGlobal != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  std::vector<Text> paths_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// A file whose disk does not answer, as a network share that went away or a
+// file under an antivirus's scan: a named pipe that takes each reader at
+// once, then sends nothing until it is let go (or three seconds have passed);
+// then the table, to `readers` readers one after the other.
+class FileOfASlowDisk {
+ public:
+  FileOfASlowDisk(std::string bytes, int readers)
+      : path_(L"\\\\.\\pipe\\audienceprep-slow-disk-" + std::to_wstring(GetCurrentProcessId())),
+        bytes_(std::move(bytes)),
+        letGo_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    next_ = NewReaderPlace();
+    thread_ = std::thread([this, readers] { Serve(readers); });
+  }
+  ~FileOfASlowDisk() {
+    LetGo();
+    done_ = true;
+    // A reader place still waiting is given a reader of our own, so that it ends.
+    const win32::UniqueFile unblock(
+        CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    thread_.join();
+  }
+  Text path() const { return ToText(path_); }
+  void LetGo() { SetEvent(letGo_.get()); }
+  bool readerWaiting() const { return readerWaiting_; }
+
+ private:
+  HANDLE NewReaderPlace() {
+    return CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
+                            static_cast<DWORD>(bytes_.size()), 0, 0, nullptr);
+  }
+  void Serve(int readers) {
+    for (int reader = 0; reader < readers && next_ != INVALID_HANDLE_VALUE; ++reader) {
+      const win32::UniqueHandle place(next_);
+      if (!ConnectNamedPipe(place.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+      if (done_) return;
+      // The next reader's place is ready before this one is served: the
+      // file is never missing between two readers.
+      next_ = reader + 1 < readers ? NewReaderPlace() : INVALID_HANDLE_VALUE;
+      if (reader == 0) {
+        readerWaiting_ = true;
+        WaitForSingleObject(letGo_.get(), 3000);
+        readerWaiting_ = false;
+      }
+      DWORD written = 0;
+      WriteFile(place.get(), bytes_.data(), static_cast<DWORD>(bytes_.size()), &written, nullptr);
+      FlushFileBuffers(place.get());  // until it is read; closed, the pipe ends for its reader
+    }
+    if (next_ != INVALID_HANDLE_VALUE) CloseHandle(next_);
+  }
+
+  std::wstring path_;
+  std::string bytes_;
+  win32::UniqueHandle letGo_;
+  HANDLE next_ = INVALID_HANDLE_VALUE;
+  std::atomic<bool> readerWaiting_ = false, done_ = false;
+  std::thread thread_;
+};
 
 class TableFileTest : public WindowTest {
  protected:
@@ -233,6 +373,107 @@ TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(FilesInFolder().size(), 1u);  // the table alone: no result, no temporary file
   ExpectIdle();
+}
+
+// Nothing of a file run waits on the window's thread: while the file's disk
+// does not answer, the window answers, the controls are as during any run
+// (the stop button live) and the log is as it was. Let go, the file is
+// converted as any; stopped meanwhile, the run ends once the disk answers,
+// with its stop line alone and no file.
+TEST_F(TableFileTest, TheWindowAnswersWhileTheFilesDiskDoesNot) {
+  const Text sample = Sample(u"contacts.tsv");
+  if (sample.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const std::string table = FileBytes(sample);
+  for (const bool stopped : {false, true}) {
+    form().log().AddLines({u"a line of an earlier run"});
+    const StringList before = Log();
+    FileOfASlowDisk file(table, 2);
+    {
+      LivenessCheck liveness(form().handle(), form().Memo2);
+      DropFiles(form().handle(), {file.path()});
+      ASSERT_TRUE(form().Running());
+      EXPECT_EQ(WindowText(form().Button3), kStopCaption);
+      EXPECT_TRUE(IsWindowEnabled(form().Button3));
+      for (const HWND control : {form().Button1, form().Button2, form().RichEdit1, form().CheckBox1}) {
+        EXPECT_FALSE(IsWindowEnabled(control));
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      PumpWhile([&] { return std::chrono::steady_clock::now() < until; });
+      EXPECT_TRUE(file.readerWaiting());  // the check is still held by the disk
+      EXPECT_EQ(Log(), before);
+      if (stopped) SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
+      file.LetGo();
+      WaitForRun();
+      liveness.Finish();
+      EXPECT_EQ(liveness.Failed(), 0) << stopped;
+      EXPECT_GE(liveness.Made(), 10) << stopped;
+    }
+    EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+    ExpectIdle();
+    if (stopped) {
+      EXPECT_EQ(Log(), StringList{kRunStoppedLine});
+      EXPECT_FALSE(std::filesystem::exists(ToPath(ResultPath(tick_))));
+      continue;
+    }
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().front(), u"Файл: " + file.path() + u" (кодировка UTF-8, разделитель: табуляция)");
+    EXPECT_EQ(Log().back(), u"Открываем файл");
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
+    ++tick_;
+  }
+}
+
+// Files dragged over the window hear its answer before they are let go: yes
+// to one file between runs, no during a run, to several files and, once it
+// is known, to a folder; what the window said no to is not taken.
+TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
+  const Text path = Sample(u"contacts.tsv");
+  if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  const Text other = Sample(u"contacts-comma.csv");
+  RECT log;
+  GetWindowRect(form().Memo2, &log);
+  const POINT overTheLog = {(log.left + log.right) / 2, (log.top + log.bottom) / 2};
+  const auto drag = [&](const std::vector<Text>& paths) {
+    FileDrag files(paths);
+    const bool taken = files.Over(overTheLog);
+    Pump();  // a drop taken is handled once its drag is over
+    return std::pair(taken, files.answers);
+  };
+  const auto allAre = [](const std::vector<DWORD>& answers, DWORD effect) {
+    return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
+  };
+
+  for (const auto& [paths, what] : {std::pair(std::vector<Text>{path, other}, "several files"),
+                                    std::pair(std::vector<Text>{folder_ + u"таблицы клиентов"}, "a folder")}) {
+    const auto [taken, answers] = drag(paths);
+    EXPECT_FALSE(taken) << what;
+    ASSERT_FALSE(answers.empty()) << what << ": the window was never asked";
+    EXPECT_EQ(answers.back(), DWORD{DROPEFFECT_NONE}) << what;
+    EXPECT_FALSE(form().Running()) << what;
+  }
+  EXPECT_TRUE(errors_.empty());
+
+  {
+    FileOfASlowDisk held(FileBytes(path), 2);  // a run that lasts until it is let go
+    DropFiles(form().handle(), {held.path()});
+    ASSERT_TRUE(form().Running());
+    const auto [taken, answers] = drag({path});
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(allAre(answers, DROPEFFECT_NONE));
+    held.LetGo();
+    WaitForRun();
+    EXPECT_EQ(opened_.size(), 1u);  // the held file's run alone
+    ++tick_;
+  }
+
+  const auto [taken, answers] = drag({path});
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(allAre(answers, DROPEFFECT_COPY));
+  WaitForRun();
+  EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+  EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().front(), u"Файл: " + path + u" (кодировка UTF-8, разделитель: табуляция)");
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(WindowText(form_->Button1), u"Обработать таблицу из окна выше");
     EXPECT_EQ(WindowText(form_->Button2), u"Обработать таблицу из буфера обмена");
     EXPECT_EQ(WindowText(form_->Button3), u"Открыть файл…");
-    EXPECT_TRUE(GetWindowLongPtrW(form_->handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);  // file drops taken
+    EXPECT_TRUE(form_->TakesFiles({folder_ + u"table.csv"}, false));  // file drops taken
     EXPECT_FALSE(IsWindowVisible(form_->ProgressBar1));
     EXPECT_FALSE(FromClipboard);
   }

@@ -1,5 +1,6 @@
 #include "file_kind.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -138,12 +139,17 @@ FileKind TextKind(std::string_view bytes, std::optional<Encoding> encoding) {
   return FileKind::TextTable;
 }
 
+bool IsZip(std::string_view bytes) {
+  return std::any_of(kZipSignatures.begin(), kZipSignatures.end(),
+                     [bytes](std::string_view signature) { return bytes.starts_with(signature); });
+}
+
 }  // namespace
 
+bool ToldOnlyWhole(std::string_view start) { return IsZip(start) || start.starts_with(kCompoundFileSignature); }
+
 FileKind DetectFileKind(std::string_view bytes, std::optional<Encoding> encoding) {
-  for (const std::string_view signature : kZipSignatures) {
-    if (bytes.starts_with(signature)) return ZipKind(bytes);
-  }
+  if (IsZip(bytes)) return ZipKind(bytes);
   if (bytes.starts_with(kCompoundFileSignature)) Refuse(HoldsEncryptedPackage(bytes) ? Reason::Encrypted : Reason::Excel97);
   return TextKind(bytes, encoding);
 }

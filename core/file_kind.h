@@ -28,6 +28,10 @@ class TableFileError;
 // user's for text without a byte order mark.
 FileKind DetectFileKind(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
 
+// Whether the file's start is that of a ZIP archive or a Compound File,
+// whose kind only the whole file tells (a ZIP's directory is at its end).
+bool ToldOnlyWhole(std::string_view start);
+
 // The reader of a file of a kind other than TextTable. Throws TableFileError.
 std::unique_ptr<Workbook> OpenWorkbook(std::string_view bytes, FileKind kind,
                                        std::optional<Encoding> encoding = std::nullopt);

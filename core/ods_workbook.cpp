@@ -26,7 +26,7 @@ constexpr std::string_view kOffice = ":office:1.0", kTable = ":table:1.0", kText
                            kStyle = ":style:1.0", kDraw = ":drawing:1.0", kCalcExt = ":calcext:1.0";
 
 bool Is(XmlName name, std::string_view space, std::string_view local) {
-  return name.local == local && name.space.ends_with(space);
+  return name == local && name.space.ends_with(space);
 }
 
 // A repeat count: 1 when absent or unreadable.

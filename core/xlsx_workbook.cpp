@@ -391,9 +391,9 @@ class XlsxRowParser {
     } else if (name == "c" && inRow_) {
       std::string_view reference, type, style;
       attributes.ForEach([&](XmlName attribute, std::string_view value) {
-        if (attribute.local == "r") reference = value;
-        else if (attribute.local == "t") type = value;
-        else if (attribute.local == "s") style = value;
+        if (attribute == "r") reference = value;
+        else if (attribute == "t") type = value;
+        else if (attribute == "s") style = value;
       });
       StartCell(reference, type, style);
     } else if (!inCell_) {

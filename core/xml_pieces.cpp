@@ -6,8 +6,6 @@ namespace ap {
 
 namespace {
 
-// A few thousand rows or strings: enough to pay for a parser of its own.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxPieceBytes = std::size_t{64} << 20;
 constexpr std::size_t kReadBytes = std::size_t{1} << 20;
 // Beyond these a part is not of the usual shape.
@@ -187,7 +185,7 @@ XmlPieces::Cut XmlPieces::Next(Piece& piece) {
       start_ = 0;
       return Cut::End;
     } else {
-      if (at - start_ >= kPieceBytes && named(at, itemTag)) {
+      if (at - start_ >= pieceBytes_ && named(at, itemTag)) {
         cutAt(at);
         return Cut::Piece;
       }

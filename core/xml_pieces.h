@@ -17,11 +17,15 @@
 
 namespace ap {
 
+// A few thousand rows or strings: enough to pay for a parser of its own.
+inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 class XmlPieces {
  public:
-  // `container` and `item` are local names ("sheetData" and "row").
-  XmlPieces(ByteSource& source, std::string_view container, std::string_view item)
-      : source_(source), container_(container), item_(item) {}
+  // `container` and `item` are local names ("sheetData" and "row"); a piece
+  // holds at least `pieceBytes` of the part, up to an item's start.
+  XmlPieces(ByteSource& source, std::string_view container, std::string_view item, std::size_t pieceBytes = kPieceBytes)
+      : source_(source), container_(container), item_(item), pieceBytes_(pieceBytes) {}
 
   // Reads the part up to the content of its container; false when the part
   // is of another shape, to be parsed whole instead. Call once, first.
@@ -53,6 +57,7 @@ class XmlPieces {
 
   ByteSource& source_;
   const std::string container_, item_;
+  const std::size_t pieceBytes_;
   std::string buffer_;        // bytes read and not yet cut off
   std::uint64_t consumed_ = 0;  // bytes of the part before buffer_
   bool ended_ = false;        // the source is read to its end

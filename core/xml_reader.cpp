@@ -40,17 +40,10 @@ TextView ExpatProblem(XML_Error error) {
 
 }  // namespace
 
-XmlName SplitXmlName(const char* name, char separator) {
-  const std::string_view whole(name);
-  const std::size_t at = whole.rfind(separator);
-  if (at == std::string_view::npos) return {{}, whole};
-  return {whole.substr(0, at), whole.substr(at + 1)};
-}
-
 std::string_view XmlAttributes::Get(std::string_view local, std::string_view spaceSuffix) const {
   for (const char** pair = pairs_; *pair != nullptr; pair += 2) {
     const XmlName name = SplitXmlName(pair[0], separator_);
-    if (name.local == local && name.space.ends_with(spaceSuffix)) return pair[1];
+    if (name == local && name.space.ends_with(spaceSuffix)) return ShortText(pair[1]);
   }
   return {};
 }

@@ -25,14 +25,38 @@ inline constexpr std::size_t kMaxXmlToken = std::size_t{64} << 20;
 
 // An element's or attribute's name: its namespace (with namespaces followed)
 // or prefix (without), empty for none, and its local name.
+// Names and values of parts are short ("row", "c", "A1"): walked inline,
+// unit by unit, they cost less than calls to the library's string functions,
+// tens of millions of times over in a large sheet.
+inline bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+inline std::string_view ShortText(const char* text) {
+  std::size_t size = 0;
+  while (text[size] != '\0') ++size;
+  return {text, size};
+}
+
 struct XmlName {
   std::string_view space;
   std::string_view local;
-  bool operator==(std::string_view name) const { return local == name; }
+  bool operator==(std::string_view name) const { return SameShortText(local, name); }
 };
 
 // How a name reads: the namespace and the local name, or the prefix and the local name.
-XmlName SplitXmlName(const char* name, char separator);
+inline XmlName SplitXmlName(const char* name, char separator) {
+  const char* last = nullptr;
+  const char* at = name;
+  for (; *at != '\0'; ++at) {
+    if (*at == separator) last = at;
+  }
+  if (last == nullptr) return {{}, {name, static_cast<std::size_t>(at - name)}};
+  return {{name, static_cast<std::size_t>(last - name)}, {last + 1, static_cast<std::size_t>(at - last - 1)}};
+}
 
 // The attributes of a start tag, as expat hands them over.
 class XmlAttributes {
@@ -45,7 +69,7 @@ class XmlAttributes {
   // Calls `visit(XmlName, std::string_view value)` for each attribute, in one pass.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const char** pair = pairs_; *pair != nullptr; pair += 2) visit(SplitXmlName(pair[0], separator_), std::string_view(pair[1]));
+    for (const char** pair = pairs_; *pair != nullptr; pair += 2) visit(SplitXmlName(pair[0], separator_), ShortText(pair[1]));
   }
 
  private:

@@ -60,6 +60,17 @@ void NativeFile::Close() {
   if (!CloseHandle(handle_.release())) throw FileError(path_, GetLastError());
 }
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  const wchar_t* given = path.empty() ? L"." : path.c_str();
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(given, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) return std::wstring_view(full.data(), length);
+    full.resize(length);  // the room it asks for, its end included
+  }
+}
+
 bool NameTaken(ErrorCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {

@@ -9,6 +9,7 @@
 
 #include "app_error.h"
 #include "core/result_file.h"
+#include "platform/native_file.h"
 #include "wide_text.h"
 
 namespace ap::ui {
@@ -16,14 +17,15 @@ namespace ap::ui {
 namespace {
 
 AppError CreateError(const Text& resultPath, platform::ErrorCode error) {
-  return AppError(u"Cannot create file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
+  return AppError(u"Cannot create file \"" + FromPath(platform::AbsolutePath(ToPath(resultPath))) + u"\". " +
+                  SystemErrorText(error));
 }
 
 // A write that failed, closing included, is told by the folder the result
 // goes into: the result has no file yet (it is named only once complete),
 // and the temporary file is gone by the time the message is read.
 AppError WriteInFolderError(const Text& folder, platform::ErrorCode error) {
-  std::filesystem::path shown = ToPath(AbsolutePath(folder));
+  std::filesystem::path shown = platform::AbsolutePath(ToPath(folder));
   if (!shown.has_filename()) shown = shown.parent_path();  // without its closing separator, but for a drive's root
   return AppError(u"Cannot write file in folder \"" + FromPath(shown) + u"\". " + SystemErrorText(error));
 }

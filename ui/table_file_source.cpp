@@ -72,7 +72,7 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 // an antivirus holds) is the run's, none the window's.
 TableSource FileSource(Text path) {
   return [given = std::move(path)] {
-    const Text path = AbsolutePath(given);
+    const Text path = FromPath(platform::AbsolutePath(ToPath(given)));
     CheckStart(path);
     return TableConversion([path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
       const std::string bytes =

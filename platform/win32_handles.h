@@ -125,20 +125,23 @@ class OleSession {
   HRESULT result_;
 };
 
-// A window registered as an OLE drop target, revoked when this goes: the
-// window must outlive it.
+// A window registered as an OLE drop target, revoked by Revoke or when this
+// goes, whichever comes first. Revoking needs the window: a window that may
+// be destroyed first (the user closes it) calls Revoke as it is destroyed
+// (WM_DESTROY); else the system keeps its reference to the target.
 class DropTargetRegistration {
  public:
   DropTargetRegistration() = default;
-  ~DropTargetRegistration() {
-    if (window_ != nullptr) ::RevokeDragDrop(window_);
-  }
+  ~DropTargetRegistration() { Revoke(); }
   DropTargetRegistration(const DropTargetRegistration&) = delete;
   DropTargetRegistration& operator=(const DropTargetRegistration&) = delete;
   // False when the system would not have it (OLE not ready on this thread).
   bool Register(HWND window, IDropTarget* target) {
     if (window_ == nullptr && SUCCEEDED(::RegisterDragDrop(window, target))) window_ = window;
     return window_ != nullptr;
+  }
+  void Revoke() {
+    if (window_ != nullptr) ::RevokeDragDrop(std::exchange(window_, nullptr));
   }
 
  private:

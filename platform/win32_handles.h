@@ -148,6 +148,21 @@ class DropTargetRegistration {
   HWND window_ = nullptr;
 };
 
+// A storage medium that another program's data filled in
+// (IDataObject::GetData), released (ReleaseStgMedium) when this goes.
+class StorageMedium {
+ public:
+  StorageMedium() = default;
+  ~StorageMedium() { ::ReleaseStgMedium(&medium_); }  // one left empty (TYMED_NULL) holds nothing
+  StorageMedium(const StorageMedium&) = delete;
+  StorageMedium& operator=(const StorageMedium&) = delete;
+  STGMEDIUM* out() { return &medium_; }  // for the call that fills it
+  const STGMEDIUM& get() const { return medium_; }
+
+ private:
+  STGMEDIUM medium_ = {};
+};
+
 // The window of an object of ours that has a window procedure (its user data
 // points at the object): destroyed with the object, after it has let go of
 // the window's messages, so that none reaches an object on its way out.

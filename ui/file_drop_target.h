@@ -45,6 +45,7 @@ class FileDropTarget final : public IDropTarget {
  private:
   ~FileDropTarget() { --living_; }
   bool Welcome() const noexcept;
+  bool Answer(DWORD* effect) const noexcept;
   bool KnownFolder() const noexcept;
 
   std::atomic<ULONG> references_ = 1;

@@ -47,12 +47,14 @@ void DropFiles(HWND window, const std::vector<Text>& paths) {
 
 // Files dragged as a file manager drags them, through the system's drag and
 // drop (DoDragDrop) with the mouse over a point of the window: the data holds
-// them as CF_HDROP; the source records every answer the window gives (the
-// cursor it asks for), and lets go once the same answer came five times in a
-// row, or after three seconds.
+// them as CF_HDROP, and the source allows the effects given (a copy, as a
+// file manager without keys held does); the source records every answer the
+// window gives (the cursor it asks for), and lets go once the same answer
+// came five times in a row, or after three seconds.
 class FileDrag final : public IDropSource, public IDataObject {
  public:
-  explicit FileDrag(std::vector<Text> paths) : paths_(std::move(paths)) {}
+  explicit FileDrag(std::vector<Text> paths, DWORD allowed = DROPEFFECT_COPY)
+      : paths_(std::move(paths)), allowed_(allowed) {}
 
   // Drags the files to the point (in screen coordinates) and lets go; true
   // when the window took the drop.
@@ -60,8 +62,8 @@ class FileDrag final : public IDropSource, public IDataObject {
     SetCursorPos(at.x, at.y);
     started_ = std::chrono::steady_clock::now();
     DWORD effect = DROPEFFECT_NONE;
-    const HRESULT result = DoDragDrop(this, this, DROPEFFECT_COPY, &effect);
-    return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
+    const HRESULT result = DoDragDrop(this, this, allowed_, &effect);
+    return result == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE;
   }
   std::vector<DWORD> answers;
 
@@ -112,8 +114,13 @@ class FileDrag final : public IDropSource, public IDataObject {
 
  private:
   std::vector<Text> paths_;
+  DWORD allowed_;
   std::chrono::steady_clock::time_point started_;
 };
+
+bool AllAre(const std::vector<DWORD>& answers, DWORD effect) {
+  return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
+}
 
 // A file whose disk does not answer, as a network share that went away or a
 // file under an antivirus's scan: a named pipe that takes each reader at
@@ -192,6 +199,16 @@ class TableFileTest : public WindowTest {
   void Drop(const std::vector<Text>& paths) {
     DropFiles(form().handle(), paths);
     WaitForRun();
+  }
+  // Drags the files over the log and lets go (FileDrag), then handles what
+  // the drop started: whether the window took it, and its answers.
+  std::pair<bool, std::vector<DWORD>> Drag(const std::vector<Text>& paths, DWORD allowed = DROPEFFECT_COPY) {
+    RECT log;
+    GetWindowRect(form().Memo2, &log);
+    FileDrag files(paths, allowed);
+    const bool taken = files.Over({(log.left + log.right) / 2, (log.top + log.bottom) / 2});
+    Pump();  // a drop taken is handled once its drag is over
+    return {taken, files.answers};
   }
 };
 
@@ -454,22 +471,9 @@ TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
   const Text path = Sample(u"contacts.tsv");
   if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const Text other = Sample(u"contacts-comma.csv");
-  RECT log;
-  GetWindowRect(form().Memo2, &log);
-  const POINT overTheLog = {(log.left + log.right) / 2, (log.top + log.bottom) / 2};
-  const auto drag = [&](const std::vector<Text>& paths) {
-    FileDrag files(paths);
-    const bool taken = files.Over(overTheLog);
-    Pump();  // a drop taken is handled once its drag is over
-    return std::pair(taken, files.answers);
-  };
-  const auto allAre = [](const std::vector<DWORD>& answers, DWORD effect) {
-    return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
-  };
-
   for (const auto& [paths, what] : {std::pair(std::vector<Text>{path, other}, "several files"),
                                     std::pair(std::vector<Text>{folder_ + u"таблицы клиентов"}, "a folder")}) {
-    const auto [taken, answers] = drag(paths);
+    const auto [taken, answers] = Drag(paths);
     EXPECT_FALSE(taken) << what;
     ASSERT_FALSE(answers.empty()) << what << ": the window was never asked";
     EXPECT_EQ(answers.back(), DWORD{DROPEFFECT_NONE}) << what;
@@ -481,23 +485,52 @@ TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
     FileOfASlowDisk held(FileBytes(path), 2);  // a run that lasts until it is let go
     DropFiles(form().handle(), {held.path()});
     ASSERT_TRUE(form().Running());
-    const auto [taken, answers] = drag({path});
+    const auto [taken, answers] = Drag({path});
     EXPECT_FALSE(taken);
-    EXPECT_TRUE(allAre(answers, DROPEFFECT_NONE));
+    EXPECT_TRUE(AllAre(answers, DROPEFFECT_NONE));
     held.LetGo();
     WaitForRun();
     EXPECT_EQ(opened_.size(), 1u);  // the held file's run alone
     ++tick_;
   }
 
-  const auto [taken, answers] = drag({path});
+  const auto [taken, answers] = Drag({path});
   EXPECT_TRUE(taken);
-  EXPECT_TRUE(allAre(answers, DROPEFFECT_COPY));
+  EXPECT_TRUE(AllAre(answers, DROPEFFECT_COPY));
   WaitForRun();
   EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
   EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
   ASSERT_FALSE(Log().empty());
   EXPECT_EQ(Log().front(), u"Файл: " + path + u" (кодировка UTF-8, разделитель: табуляция)");
+}
+
+// No file is taken while the open dialog is up (a modal dialog disables its
+// owner), nor from a source that lets its files be moved or linked but not
+// copied: dragged over the window, they hear no and are not taken.
+TEST_F(TableFileTest, DraggedFilesHearNoWhileTheOpenDialogIsUpOrWhenTheyMayNotBeCopied) {
+  const Text path = Sample(u"contacts.tsv");
+  if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  std::pair<bool, std::vector<DWORD>> duringTheDialog;
+  form().chooseFile = [&] {
+    EnableWindow(form().handle(), FALSE);  // as the dialog does with the window it belongs to
+    duringTheDialog = Drag({path});
+    EnableWindow(form().handle(), TRUE);
+    return Text();  // cancelled
+  };
+  Click(form().Button3);
+  EXPECT_FALSE(duringTheDialog.first);
+  EXPECT_TRUE(AllAre(duringTheDialog.second, DROPEFFECT_NONE));
+  EXPECT_FALSE(form().Running());
+
+  const auto [taken, answers] = Drag({path}, DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(AllAre(answers, DROPEFFECT_NONE));
+  EXPECT_FALSE(form().Running());
+
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+  EXPECT_EQ(FilesInFolder().size(), 1u);  // the folder of the sample, no result
+  ExpectIdle();
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ bool RunControl::RequestStop() {
 bool RunControl::CancelOpening() {
   if (!stoppedOpening_.load()) return false;
   const std::lock_guard lock(openingLock_);
-  if (!openingThread_) return false;
-  CancelSynchronousIo(openingThread_.get());
+  if (openingThread_) CancelSynchronousIo(openingThread_.get());
   return true;
 }
 
@@ -59,6 +58,8 @@ TableConversion RunControl::Open(const TableSource& source) {
       const std::lock_guard lock(openingLock_);
       openingThread_.reset();
     });
+    // A stop from here on finds the handle; one before is seen here.
+    if (stop_.load()) throw ConversionStopped();
     try {
       conversion = source();
     } catch (...) {

@@ -72,8 +72,9 @@ class RunControl {
   // answers.
   bool RequestStop();
   // From any thread, after such a stop: cancels the opening's wait again,
-  // should it have begun after the stop's cancel. True while the table is
-  // still being opened.
+  // should it have begun after the stop's cancel. True when the stop came
+  // before the run began: until the run's thread is done, a wait of its
+  // opening may still need the cancel.
   bool CancelOpening();
   // On the run's thread: opens the table (the source's step), then the run
   // begins and `begun` is called. Throws ConversionStopped when a stop came

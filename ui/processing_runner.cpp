@@ -123,7 +123,7 @@ ProcessingRunner::ProcessingRunner() {
 ProcessingRunner::~ProcessingRunner() {
   if (!run_) return;
   run_->control.RequestStop();
-  while (run_->control.CancelOpening()) Sleep(kCancelPauseMilliseconds);
+  while (!run_->finished.load() && run_->control.CancelOpening()) Sleep(kCancelPauseMilliseconds);
   if (thread_.joinable()) thread_.join();
   run_.reset();
 }

@@ -63,7 +63,7 @@ class FileDrag final : public IDropSource, public IDataObject {
     started_ = std::chrono::steady_clock::now();
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(this, this, allowed_, &effect);
-    return result == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE;
+    return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
   }
   std::vector<DWORD> answers;
 

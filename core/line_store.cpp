@@ -1,7 +1,6 @@
 #include "line_store.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "utf8.h"
 
@@ -11,9 +10,6 @@ namespace {
 
 // Blocks are filled, never moved: growing costs no copy of what is kept.
 constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-// Room in a block's index for the lines of a log (some 60 bytes each), so
-// that it seldom grows.
-constexpr std::size_t kLinesPerBlock = kBlockSize / 48;
 
 // UTF-16 code units of UTF-8 text: one for each byte that starts a sequence,
 // one more for each four-byte one. Counted byte by byte, so any cut of the
@@ -35,7 +31,6 @@ void LineStore::Add(std::string_view line) {
     Block block;
     block.capacity = std::max(kBlockSize, line.size());
     block.data.reset(new char[block.capacity]);
-    block.lines.reserve(kLinesPerBlock);
     blocks_.push_back(std::move(block));
     firstLine_.push_back(size_);
   }
@@ -81,20 +76,54 @@ void LineStore::Append(LineStore&& other) {
     pending_.clear();
     auto& first = other.blocks_.front().lines;
     first.erase(first.begin());
-    --other.size_;
-    for (std::size_t& line : other.firstLine_) line = line == 0 ? 0 : line - 1;
   }
-  // Other's blocks come after those here, each with its lines: nothing is
-  // copied. The last block here, part filled, is filled no more; the room it
-  // leaves was never touched.
-  for (std::size_t block = 0; block < other.blocks_.size(); ++block) {
-    firstLine_.push_back(size_ + other.firstLine_[block]);
-    blocks_.push_back(std::move(other.blocks_[block]));
+  // Other's blocks come after those here, each with its lines: its full
+  // blocks move, nothing of them is copied. Its last block, part filled as
+  // a hand-over's mostly is, is copied into the room left in the last block
+  // here where it fits (its bytes in one piece, its index entries shifted):
+  // many small hand-overs then fill one block rather than keep a block each.
+  std::size_t next = size_;  // the index of other's next line here
+  for (Block& block : other.blocks_) {
+    const std::size_t lines = block.lines.size();
+    if (lines == 0) continue;  // its one line ended the one waiting here
+    if (&block == &other.blocks_.back() && FitsInLastBlock(block)) {
+      CopyIntoLastBlock(block);
+    } else {
+      if (!blocks_.empty()) ShrinkMostlyEmpty(blocks_.back());  // it is filled no more
+      firstLine_.push_back(next);
+      blocks_.push_back(std::move(block));
+    }
+    next += lines;
   }
-  size_ += other.size_;
+  size_ = next;
   longest_ = std::max(longest_, other.longest_);
   pending_.append(other.pending_);
   other.Clear();
+}
+
+bool LineStore::FitsInLastBlock(const Block& block) const {
+  if (blocks_.empty()) return false;
+  const Block& last = blocks_.back();
+  return block.size - block.lines.front().offset <= last.capacity - last.size;
+}
+
+void LineStore::CopyIntoLastBlock(const Block& block) {
+  Block& last = blocks_.back();
+  const std::size_t from = block.lines.front().offset;
+  std::copy(block.data.get() + from, block.data.get() + block.size, last.data.get() + last.size);
+  for (const Entry& entry : block.lines) last.lines.push_back({entry.offset - from + last.size, entry.size});
+  last.size += block.size - from;
+}
+
+// A block that holds little keeps only that; one filled further keeps its
+// room, rather than have its bytes copied for it.
+void LineStore::ShrinkMostlyEmpty(Block& block) {
+  if (block.size >= block.capacity / 4) return;
+  std::unique_ptr<char[]> data(new char[block.size]);
+  std::copy(block.data.get(), block.data.get() + block.size, data.get());
+  block.data = std::move(data);
+  block.capacity = block.size;
+  block.lines.shrink_to_fit();
 }
 
 void LineStore::Clear() {

@@ -23,8 +23,8 @@ class LineStore final : public ByteSink {
   void AddLine(TextView line);
   // Takes the lines of `other` after its own, as if its bytes had been
   // written here, and leaves `other` empty: for lines gathered on another
-  // thread. Its blocks move, no line is copied (but one that ended a line
-  // waiting here).
+  // thread. Its full blocks move whole; only the lines of its last block are
+  // copied, in one piece, where they fit in the room left here.
   void Append(LineStore&& other);
   void Clear();
 
@@ -50,6 +50,9 @@ class LineStore final : public ByteSink {
     std::vector<Entry> lines;
   };
   void Add(std::string_view line);
+  bool FitsInLastBlock(const Block& block) const;
+  void CopyIntoLastBlock(const Block& block);
+  static void ShrinkMostlyEmpty(Block& block);
 
   std::vector<Block> blocks_;
   std::vector<std::size_t> firstLine_;  // of each block

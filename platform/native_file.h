@@ -47,6 +47,11 @@ class NativeFile {
   Handle handle_;
 };
 
+// The path as the system resolves it against the current folder, without
+// asking the disk (on Windows device paths stay as they are); the current
+// folder for an empty path; as given when it cannot be resolved.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
 // Whether CreateNew failed because the name is taken.
 bool NameTaken(ErrorCode error);
 

@@ -108,6 +108,13 @@ RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem
 
 void RemoveFile(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute =
+      path.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(path, error);
+  return error ? path : absolute;
+}
+
 std::vector<std::string> NamesInFolder(const std::filesystem::path& folder, std::string_view prefix) {
   std::vector<std::string> names;
   std::error_code error;

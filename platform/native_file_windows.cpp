@@ -60,6 +60,17 @@ void NativeFile::Close() {
   if (!CloseHandle(handle_.release())) throw FileError(path_, GetLastError());
 }
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  const wchar_t* given = path.empty() ? L"." : path.c_str();
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(given, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) return std::wstring_view(full.data(), length);
+    full.resize(length);  // the room it asks for, its end included
+  }
+}
+
 bool NameTaken(ErrorCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 RenameResult RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
@@ -91,7 +102,10 @@ std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const 
   if (!file) throw FileError(path, GetLastError());
   // Room for the whole file and a byte more, where its end shows: made once,
   // grown only when the file turns out longer than it was; filled in place.
-  constexpr std::size_t kPiece = std::size_t{8} << 20;  // between two looks at the stop
+  // Between two looks at the stop: a disk that gives half a megabyte a
+  // second still lets a stop through within half a second. Reading the
+  // whole file in such pieces is as fast here as in larger ones.
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
   LARGE_INTEGER size = {};
   const std::size_t expected = GetFileSizeEx(file.get(), &size) ? static_cast<std::size_t>(size.QuadPart) + 1 : kPiece;
   std::string bytes(std::min(expected, most), '\0');

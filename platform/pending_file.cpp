@@ -20,17 +20,10 @@ constexpr auto kLeftAloneFor = std::chrono::minutes(1);
 constexpr auto kSharingRetryPeriod = std::chrono::seconds(1);
 constexpr auto kSharingRetryPause = std::chrono::milliseconds(20);
 
-std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  const std::filesystem::path absolute =
-      folder.empty() ? std::filesystem::current_path(ignored) : std::filesystem::absolute(folder, ignored);
-  return absolute.empty() ? folder : absolute;
-}
-
 }  // namespace
 
 PendingFile::PendingFile(const std::filesystem::path& folder) {
-  const std::filesystem::path place = AbsoluteFolder(folder);
+  const std::filesystem::path place = AbsolutePath(folder);
   RemoveLeftTemporaryFiles(place);
   TemporaryName name = ThisProcessTemporaryName();
   for (;; ++name.attempt) {

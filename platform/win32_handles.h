@@ -125,14 +125,14 @@ class OleSession {
   HRESULT result_;
 };
 
-// A window registered as an OLE drop target, revoked when this goes: the
-// window must outlive it.
+// A window registered as an OLE drop target, revoked by Revoke or when this
+// goes, whichever comes first. Revoking needs the window: a window that may
+// be destroyed first (the user closes it) calls Revoke as it is destroyed
+// (WM_DESTROY); else the system keeps its reference to the target.
 class DropTargetRegistration {
  public:
   DropTargetRegistration() = default;
-  ~DropTargetRegistration() {
-    if (window_ != nullptr) ::RevokeDragDrop(window_);
-  }
+  ~DropTargetRegistration() { Revoke(); }
   DropTargetRegistration(const DropTargetRegistration&) = delete;
   DropTargetRegistration& operator=(const DropTargetRegistration&) = delete;
   // False when the system would not have it (OLE not ready on this thread).
@@ -140,9 +140,27 @@ class DropTargetRegistration {
     if (window_ == nullptr && SUCCEEDED(::RegisterDragDrop(window, target))) window_ = window;
     return window_ != nullptr;
   }
+  void Revoke() {
+    if (window_ != nullptr) ::RevokeDragDrop(std::exchange(window_, nullptr));
+  }
 
  private:
   HWND window_ = nullptr;
+};
+
+// A storage medium that another program's data filled in
+// (IDataObject::GetData), released (ReleaseStgMedium) when this goes.
+class StorageMedium {
+ public:
+  StorageMedium() = default;
+  ~StorageMedium() { ::ReleaseStgMedium(&medium_); }  // one left empty (TYMED_NULL) holds nothing
+  StorageMedium(const StorageMedium&) = delete;
+  StorageMedium& operator=(const StorageMedium&) = delete;
+  STGMEDIUM* out() { return &medium_; }  // for the call that fills it
+  const STGMEDIUM& get() const { return medium_; }
+
+ private:
+  STGMEDIUM medium_ = {};
 };
 
 // The window of an object of ours that has a window procedure (its user data

@@ -16,18 +16,18 @@ constexpr int kUnknown = -1;
 
 FORMATETC FilesFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-// Whether the path is a folder, told into `answer` once its disk answers.
-std::shared_ptr<std::atomic<int>> AskWhetherFolder(const Text& path) {
-  auto answer = std::make_shared<std::atomic<int>>(kUnknown);
+// Whether the path is a folder, told into the answer once its disk answers.
+std::shared_ptr<std::atomic<int>> AskWhetherFolder(const Text& path) noexcept {
   try {
+    auto answer = std::make_shared<std::atomic<int>>(kUnknown);
     std::thread([answer, path] {
       const DWORD attributes = GetFileAttributesW(WidePtr(path));
       answer->store(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }).detach();
+    return answer;
   } catch (...) {
-    // No thread: a folder is told by the drop's own message.
+    return nullptr;  // no memory or no thread: a folder is told by the drop's own message
   }
-  return answer;
 }
 
 }  // namespace
@@ -44,15 +44,11 @@ std::vector<Text> FilesOfDrop(HDROP drop) {
 
 std::vector<Text> DraggedFiles(IDataObject* data) {
   FORMATETC format = FilesFormat();
-  STGMEDIUM medium = {};
-  if (data == nullptr || FAILED(data->GetData(&format, &medium))) return {};
-  std::vector<Text> paths;
-  {
-    const win32::GlobalLockGuard lock(medium.hGlobal);
-    if (lock.data() != nullptr) paths = FilesOfDrop(static_cast<HDROP>(medium.hGlobal));
-  }
-  ReleaseStgMedium(&medium);
-  return paths;
+  win32::StorageMedium medium;
+  if (data == nullptr || FAILED(data->GetData(&format, medium.out()))) return {};
+  const win32::GlobalLockGuard lock(medium.get().hGlobal);
+  if (lock.data() == nullptr) return {};
+  return FilesOfDrop(static_cast<HDROP>(medium.get().hGlobal));
 }
 
 HRESULT FileDropTarget::QueryInterface(REFIID id, void** object) {
@@ -84,6 +80,15 @@ bool FileDropTarget::Welcome() const noexcept {
   }
 }
 
+// A copy where the files are welcome and their source lets them be copied
+// (`effect` comes with what it allows); else no drop.
+bool FileDropTarget::Answer(DWORD* effect) const noexcept {
+  if (effect == nullptr) return false;
+  const bool copy = (*effect & DROPEFFECT_COPY) != 0 && Welcome();
+  *effect = copy ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return copy;
+}
+
 HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   try {
     paths_ = DraggedFiles(data);
@@ -91,13 +96,13 @@ HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effec
     paths_.clear();
   }
   folder_ = paths_.size() == 1 ? AskWhetherFolder(paths_[0]) : nullptr;
-  if (effect != nullptr) *effect = Welcome() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  Answer(effect);
   return S_OK;
 }
 
 // Asked again as the drag moves: a run may have ended, a folder come to be known.
 HRESULT FileDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
-  if (effect != nullptr) *effect = Welcome() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  Answer(effect);
   return S_OK;
 }
 
@@ -116,8 +121,7 @@ HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
     } catch (...) {
     }
   }
-  const bool taken = Welcome();
-  if (effect != nullptr) *effect = taken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  const bool taken = Answer(effect);
   if (taken && dropped) {
     try {
       dropped(std::move(paths_));

@@ -19,9 +19,13 @@ namespace ap::ui {
 class FileDropTarget final : public IDropTarget {
  public:
   // Made with one reference, its owner's.
-  FileDropTarget() = default;
+  FileDropTarget() { ++living_; }
   FileDropTarget(const FileDropTarget&) = delete;
   FileDropTarget& operator=(const FileDropTarget&) = delete;
+
+  // How many are alive: once their windows are gone, none should be, unless
+  // someone still holds a reference (the system, for a target never revoked).
+  static int Living() { return living_.load(); }
 
   // Whether a drop of the files would be taken now, `folder` when one of them
   // is known to be a folder; asked as they come in and while they move.
@@ -39,8 +43,9 @@ class FileDropTarget final : public IDropTarget {
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) override;
 
  private:
-  ~FileDropTarget() = default;
+  ~FileDropTarget() { --living_; }
   bool Welcome() const noexcept;
+  bool Answer(DWORD* effect) const noexcept;
   bool KnownFolder() const noexcept;
 
   std::atomic<ULONG> references_ = 1;
@@ -49,6 +54,7 @@ class FileDropTarget final : public IDropTarget {
   // of its own, since the disk may not answer; the answer outlives this
   // object if it comes late.
   std::shared_ptr<std::atomic<int>> folder_;
+  static inline std::atomic<int> living_ = 0;
 };
 
 // The files of a drag's data (CF_HDROP); none when it holds no files.

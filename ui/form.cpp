@@ -248,7 +248,9 @@ void Form::OnActivate(WORD state) {
 
 void Form::OnSetFocus() { SetFocus(IsChild(handle(), lastFocus_) ? lastFocus_ : GetNextDlgTabItem(handle(), nullptr, FALSE)); }
 
+// The window is still there: the drop target is revoked while it can be.
 void Form::OnDestroy() {
+  dropRegistration_.Revoke();
   if (mainForm_) PostQuitMessage(0);
 }
 

@@ -150,7 +150,8 @@ class Form {
   win32::ComReference<FileDropTarget> dropTarget_;
   // Last, so that they go first: the window and its messages leave with the
   // form before anything else of it does, but for the drop target's
-  // registration, which goes before the window.
+  // registration, which goes before the window (or as it is destroyed, when
+  // the user closes it: OnDestroy).
   win32::OwnedWindow window_;
   const WindowObjectLife life_{this};
   win32::DropTargetRegistration dropRegistration_;

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "core/byte_sink.h"
 #include "core/parallel_conversion.h"
 #include "core/sha256.h"
 #include "core/text.h"
+#include "platform/win32_handles.h"
 #include "result_file_io.h"
 
 namespace ap::ui {
@@ -64,11 +66,21 @@ struct RunProgress {
 class RunControl {
  public:
   // From any thread. False when it changes nothing: a stop was asked
-  // already, or the file is being named.
+  // already, or the file is being named. A stop before the run has begun
+  // also cancels what the run's thread waits for as it opens the table (a
+  // file on a share gone dead): the run ends as stopped, not when the disk
+  // answers.
   bool RequestStop();
-  // On the run's thread, once the table is open: throws ConversionStopped
-  // when a stop came first; else the run has begun, and `begun` is called.
-  void Begin();
+  // From any thread, after such a stop: cancels the opening's wait again,
+  // should it have begun after the stop's cancel. True when the stop came
+  // before the run began: until the run's thread is done, a wait of its
+  // opening may still need the cancel.
+  bool CancelOpening();
+  // On the run's thread: opens the table (the source's step), then the run
+  // begins and `begun` is called. Throws ConversionStopped when a stop came
+  // first, or came while the table was opened and the opening failed (the
+  // stop's cancel makes it fail); the source's error otherwise.
+  TableConversion Open(const TableSource& source);
   bool Begun() const { return begun_.load(); }
   std::function<void()> begun;  // on the run's thread
   // On the run's thread, before the file is named: throws ConversionStopped
@@ -80,10 +92,13 @@ class RunControl {
   RunProgress Progress() const { return {done_.load(), total_.load()}; }
 
  private:
-  enum class Stage { Working, Stopping, Naming };
-  std::atomic<Stage> stage_{Stage::Working};
+  enum class Stage { Opening, Working, Stopping, Naming };
+  std::atomic<Stage> stage_{Stage::Opening};
   std::atomic<bool> stop_{false};  // what the conversion looks at
   std::atomic<bool> begun_{false};
+  std::atomic<bool> stoppedOpening_{false};  // the stop came before the run began
+  std::mutex openingLock_;
+  win32::UniqueHandle openingThread_;  // the run's thread, while it opens the table
   std::atomic<std::uint64_t> done_{0}, total_{0};
 };
 

@@ -20,6 +20,8 @@ constexpr UINT kRunEnded = WM_APP + 1;  // posted by the run's thread as its las
 constexpr UINT kRunBegun = WM_APP + 2;  // posted by the run's thread once its table is open
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 100;
+// Between two cancels of a table's opening that a stop came to, as the window goes.
+constexpr DWORD kCancelPauseMilliseconds = 20;
 
 }  // namespace
 
@@ -121,6 +123,7 @@ ProcessingRunner::ProcessingRunner() {
 ProcessingRunner::~ProcessingRunner() {
   if (!run_) return;
   run_->control.RequestStop();
+  while (!run_->finished.load() && run_->control.CancelOpening()) Sleep(kCancelPauseMilliseconds);
   if (thread_.joinable()) thread_.join();
   run_.reset();
 }
@@ -150,6 +153,7 @@ bool ProcessingRunner::Stop() { return run_ != nullptr && run_->control.RequestS
 void ProcessingRunner::OnTick() {
   if (!run_) return;
   if (run_->finished.load()) return OnRunEnded();  // should its message have been lost
+  run_->control.CancelOpening();  // once more, should the stop have come before the opening's wait
   TakeLog(*run_, false);
   if (progress) progress(run_->control.Progress());
 }

@@ -9,6 +9,7 @@
 
 #include "app_error.h"
 #include "core/result_file.h"
+#include "platform/native_file.h"
 #include "wide_text.h"
 
 namespace ap::ui {
@@ -16,18 +17,15 @@ namespace ap::ui {
 namespace {
 
 AppError CreateError(const Text& resultPath, platform::ErrorCode error) {
-  return AppError(u"Cannot create file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
+  return AppError(u"Cannot create file \"" + FromPath(platform::AbsolutePath(ToPath(resultPath))) + u"\". " +
+                  SystemErrorText(error));
 }
 
-// A write that failed is told by a file the user knows: the result, once its
-// name is chosen, else the folder it goes into; never the temporary file,
-// which is gone by the time the message is read.
-AppError WriteError(const Text& resultPath, platform::ErrorCode error) {
-  return AppError(u"Cannot write file \"" + AbsolutePath(resultPath) + u"\". " + SystemErrorText(error));
-}
-
+// A write that failed, closing included, is told by the folder the result
+// goes into: the result has no file yet (it is named only once complete),
+// and the temporary file is gone by the time the message is read.
 AppError WriteInFolderError(const Text& folder, platform::ErrorCode error) {
-  std::filesystem::path shown = ToPath(AbsolutePath(folder));
+  std::filesystem::path shown = platform::AbsolutePath(ToPath(folder));
   if (!shown.has_filename()) shown = shown.parent_path();  // without its closing separator, but for a drive's root
   return AppError(u"Cannot write file in folder \"" + FromPath(shown) + u"\". " + SystemErrorText(error));
 }
@@ -70,8 +68,8 @@ SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount) {
     try {
       if (file.file_->Commit(ToPath(saved.path), platform::Existing::Keep)) return saved;
     } catch (const platform::FileError& error) {
-      // Closing writes what the system still held of the file, now under its name.
-      if (error.path() == file.file_->path()) throw WriteError(saved.path, error.code());
+      // Closing writes what the system still held of the file, before it is named.
+      if (error.path() == file.file_->path()) throw WriteInFolderError(file.folder_, error.code());
       throw CreateError(saved.path, error.code());
     }
     if (step == std::numeric_limits<std::uint32_t>::max()) throw CreateError(saved.path, ERROR_FILE_EXISTS);

@@ -45,8 +45,9 @@ class PendingResultFile final : public ByteSink {
 // Gives the written file its name, "result%d.csv" after the tick count, in
 // its folder. An existing file is never replaced: when the name is taken, the
 // count goes up by one until a name is free. Throws AppError when the file
-// could not be created ("Cannot create file ...", with the result's path), or
-// closing it failed to write its last bytes ("Cannot write file ...", likewise).
+// could not be created or named ("Cannot create file ...", with the result's
+// path), or closing it failed to write its last bytes ("Cannot write file in
+// folder ...", as a failed write: the file has no result name yet).
 SavedFile SaveResultFile(PendingResultFile& file, std::uint32_t tickCount);
 
 // Starts Notepad on the file; whether it started is not examined.

@@ -87,10 +87,12 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 }  // namespace
 
 // Every step that may wait on a disk (a network share, a drive gone, a file
-// an antivirus holds) is the run's, none the window's.
-TableSource FileSource(Text path) {
-  return [given = std::move(path)] {
-    const Text path = AbsolutePath(given);
+// an antivirus holds) is the run's, none the window's. A stop before the run
+// has begun cancels the check's wait (RunControl::Open); the whole file's
+// read looks at the stop between its pieces.
+TableSource FileSource(Text given) {
+  return [given = std::move(given)] {
+    const Text path = FromPath(platform::AbsolutePath(ToPath(given)));
     const std::shared_ptr<OpenedFile> checked = CheckStart(path);
     return TableConversion([path, checked](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
       const std::shared_ptr<OpenedFile> file = checked ? checked : OpenWhole(path, settings.stop);

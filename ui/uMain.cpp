@@ -172,15 +172,18 @@ void TForm1::Button3Click(HWND sender) {
   if (!path.empty()) StartRun(FileSource(path), Button3);
 }
 
-// One file, no folder, and none while a run lasts. (The window keeps taking
-// drops and says no to them: turning drops off and on, run after run, costs
-// Wine a handle.)
+// None while a run lasts, nor while a modal dialog (the open dialog) keeps
+// the window disabled. (The window keeps taking drops and says no to them:
+// turning drops off and on, run after run, costs Wine a handle.)
+bool TForm1::TakesFilesNow() const { return !Running() && IsWindowEnabled(handle()); }
+
+// One file, no folder.
 bool TForm1::TakesFiles(const std::vector<Text>& paths, bool folder) const {
-  return !Running() && paths.size() == 1 && !folder;
+  return TakesFilesNow() && paths.size() == 1 && !folder;
 }
 
 void TForm1::FormDropFiles(HWND, const std::vector<Text>& paths) {
-  if (Running()) return;  // files are no input while a run lasts
+  if (!TakesFilesNow()) return;  // files are no input now
   if (!TakesFiles(paths, false)) throw AppError(u"Перетащите один файл");
   StartRun(FileSource(paths[0]), Button3);
 }

@@ -110,6 +110,9 @@ class TForm1 : public Form {
   bool OnFilesWelcome(const std::vector<Text>& paths, bool folder) override { return TakesFiles(paths, folder); }
 
  private:
+  // Whether the window takes files at all now.
+  bool TakesFilesNow() const;
+
   // What a run changed in the window, to be put back when it ends.
   struct RunState {
     HWND stopButton = nullptr;

@@ -22,18 +22,6 @@ inline Text ToText(std::wstring_view wide) { return Text(AsText(wide)); }
 inline std::filesystem::path ToPath(const Text& text) { return std::filesystem::path(WidePtr(text)); }
 inline Text FromPath(const std::filesystem::path& path) { return ToText(path.native()); }
 
-// The path as the system resolves it against the current folder (no disk is
-// asked; device paths stay as they are); as given when it cannot be resolved.
-inline Text AbsolutePath(const Text& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(WidePtr(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) return ToText(std::wstring_view(full.data(), length));
-    full.resize(length);  // the room it asks for, its end included
-  }
-}
-
 // UTF-8 as the system decodes it, appended: never more code units than bytes.
 inline void AppendFromUtf8(Text& out, std::string_view utf8) {
   if (utf8.empty()) return;

@@ -18,8 +18,12 @@ TEST(WindowLifetime, NoMessageReachesAnObjectThatIsGoneHoweverTheWindowEnds) {
       {"the user closes the window, then the form goes", true},
       {"the form goes with its window still open", false},
   };
+  // OLE stays up on this thread beyond each form, as it does in a program
+  // that uses it elsewhere: a drop target the system still holds would outlive its form.
+  const win32::OleSession ole;
   for (const auto& c : cases) {
     const std::size_t before = WindowObjectLife::MessagesForGoneObjects();
+    const int targetsBefore = FileDropTarget::Living();
     auto form = std::make_unique<TForm1>();
     std::vector<Text> errors;
     form->showError = [&](const Text& message) { errors.push_back(message); };
@@ -45,6 +49,7 @@ TEST(WindowLifetime, NoMessageReachesAnObjectThatIsGoneHoweverTheWindowEnds) {
     EXPECT_FALSE(IsWindow(frame)) << c.how;
     EXPECT_FALSE(IsWindow(log)) << c.how;
     EXPECT_EQ(WindowObjectLife::MessagesForGoneObjects(), before) << c.how;
+    EXPECT_EQ(FileDropTarget::Living(), targetsBefore) << c.how;  // revoked before its window went
     EXPECT_TRUE(errors.empty()) << c.how;
   }
 }

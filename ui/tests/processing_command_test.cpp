@@ -6,7 +6,6 @@
 #include "core/tests/support/list_conversion.h"
 #include "core/text_format.h"
 #include "ui/app_error.h"
-#include "core/tests/support/list_conversion.h"
 #include "window_test_support.h"
 
 namespace ap::ui::testing {

@@ -48,12 +48,14 @@ void DropFiles(HWND window, const std::vector<Text>& paths) {
 
 // Files dragged as a file manager drags them, through the system's drag and
 // drop (DoDragDrop) with the mouse over a point of the window: the data holds
-// them as CF_HDROP; the source records every answer the window gives (the
-// cursor it asks for), and lets go once the same answer came five times in a
-// row, or after three seconds.
+// them as CF_HDROP, and the source allows the effects given (a copy, as a
+// file manager without keys held does); the source records every answer the
+// window gives (the cursor it asks for), and lets go once the same answer
+// came five times in a row, or after three seconds.
 class FileDrag final : public IDropSource, public IDataObject {
  public:
-  explicit FileDrag(std::vector<Text> paths) : paths_(std::move(paths)) {}
+  explicit FileDrag(std::vector<Text> paths, DWORD allowed = DROPEFFECT_COPY)
+      : paths_(std::move(paths)), allowed_(allowed) {}
 
   // Drags the files to the point (in screen coordinates) and lets go; true
   // when the window took the drop.
@@ -61,7 +63,7 @@ class FileDrag final : public IDropSource, public IDataObject {
     SetCursorPos(at.x, at.y);
     started_ = std::chrono::steady_clock::now();
     DWORD effect = DROPEFFECT_NONE;
-    const HRESULT result = DoDragDrop(this, this, DROPEFFECT_COPY, &effect);
+    const HRESULT result = DoDragDrop(this, this, allowed_, &effect);
     return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
   }
   std::vector<DWORD> answers;
@@ -113,13 +115,19 @@ class FileDrag final : public IDropSource, public IDataObject {
 
  private:
   std::vector<Text> paths_;
+  DWORD allowed_;
   std::chrono::steady_clock::time_point started_;
 };
 
+bool AllAre(const std::vector<DWORD>& answers, DWORD effect) {
+  return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
+}
+
 // A file whose disk does not answer, as a network share that went away or a
 // file under an antivirus's scan: a named pipe that takes each reader at
-// once, then sends nothing until it is let go (or three seconds have passed);
-// then the table, to `readers` readers one after the other.
+// once, then sends nothing to the first until it is let go (or twenty
+// seconds have passed); then the table, to `readers` readers one after the
+// other.
 class FileOfASlowDisk {
  public:
   FileOfASlowDisk(std::string bytes, int readers)
@@ -139,37 +147,38 @@ class FileOfASlowDisk {
   }
   Text path() const { return ToText(path_); }
   void LetGo() { SetEvent(letGo_.get()); }
+  // The first reader is still waiting for the disk.
   bool readerWaiting() const { return readerWaiting_; }
 
  private:
-  HANDLE NewReaderPlace() {
-    return CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
-                            static_cast<DWORD>(bytes_.size()), 0, 0, nullptr);
+  win32::UniqueFile NewReaderPlace() {
+    return win32::UniqueFile(CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
+                                              static_cast<DWORD>(bytes_.size()), 0, 0, nullptr));
   }
   void Serve(int readers) {
-    for (int reader = 0; reader < readers && next_ != INVALID_HANDLE_VALUE; ++reader) {
-      const win32::UniqueHandle place(next_);
+    for (int reader = 0; reader < readers && next_; ++reader) {
+      const win32::UniqueFile place = std::move(next_);
       if (!ConnectNamedPipe(place.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
       if (done_) return;
       // The next reader's place is ready before this one is served: the
       // file is never missing between two readers.
-      next_ = reader + 1 < readers ? NewReaderPlace() : INVALID_HANDLE_VALUE;
+      if (reader + 1 < readers) next_ = NewReaderPlace();
       if (reader == 0) {
         readerWaiting_ = true;
-        WaitForSingleObject(letGo_.get(), 3000);
+        WaitForSingleObject(letGo_.get(), 20000);
         readerWaiting_ = false;
       }
       DWORD written = 0;
       WriteFile(place.get(), bytes_.data(), static_cast<DWORD>(bytes_.size()), &written, nullptr);
       FlushFileBuffers(place.get());  // until it is read; closed, the pipe ends for its reader
     }
-    if (next_ != INVALID_HANDLE_VALUE) CloseHandle(next_);
+    next_.reset();
   }
 
   std::wstring path_;
   std::string bytes_;
   win32::UniqueHandle letGo_;
-  HANDLE next_ = INVALID_HANDLE_VALUE;
+  win32::UniqueFile next_;  // the next reader's place, the serving thread's once it runs
   std::atomic<bool> readerWaiting_ = false, done_ = false;
   std::thread thread_;
 };
@@ -191,6 +200,16 @@ class TableFileTest : public WindowTest {
   void Drop(const std::vector<Text>& paths) {
     DropFiles(form().handle(), paths);
     WaitForRun();
+  }
+  // Drags the files over the log and lets go (FileDrag), then handles what
+  // the drop started: whether the window took it, and its answers.
+  std::pair<bool, std::vector<DWORD>> Drag(const std::vector<Text>& paths, DWORD allowed = DROPEFFECT_COPY) {
+    RECT log;
+    GetWindowRect(form().Memo2, &log);
+    FileDrag files(paths, allowed);
+    const bool taken = files.Over({(log.left + log.right) / 2, (log.top + log.bottom) / 2});
+    Pump();  // a drop taken is handled once its drag is over
+    return {taken, files.answers};
   }
 };
 
@@ -446,19 +465,24 @@ TEST_F(TableFileTest, AWorkbooksRunStopsOnEsc) {
 // Nothing of a file run waits on the window's thread: while the file's disk
 // does not answer, the window answers, the controls are as during any run
 // (the stop button live) and the log is as it was. Let go, the file is
-// converted as any; stopped meanwhile, the run ends once the disk answers,
-// with its stop line alone and no file.
+// converted as any; stopped (Esc) or closed meanwhile, the run ends at once,
+// while the disk still holds the read, with its stop line alone and no file;
+// closed, the window goes then.
 TEST_F(TableFileTest, TheWindowAnswersWhileTheFilesDiskDoesNot) {
   const Text sample = Sample(u"contacts.tsv");
   if (sample.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const std::string table = FileBytes(sample);
-  for (const bool stopped : {false, true}) {
+  enum class Then { LetGo, Escape, Close };
+  for (const Then then : {Then::LetGo, Then::Escape, Then::Close}) {
+    const char* const name = then == Then::LetGo ? "let go" : then == Then::Escape ? "Esc" : "closed";
+    opened_.clear();
     form().log().AddLines({u"a line of an earlier run"});
     const StringList before = Log();
     FileOfASlowDisk file(table, 2);
+    const HWND frame = form().handle();
     {
-      LivenessCheck liveness(form().handle(), form().Memo2);
-      DropFiles(form().handle(), {file.path()});
+      LivenessCheck liveness(frame, form().Memo2);
+      DropFiles(frame, {file.path()});
       ASSERT_TRUE(form().Running());
       EXPECT_EQ(WindowText(form().Button3), kStopCaption);
       EXPECT_TRUE(IsWindowEnabled(form().Button3));
@@ -469,20 +493,37 @@ TEST_F(TableFileTest, TheWindowAnswersWhileTheFilesDiskDoesNot) {
       PumpWhile([&] { return std::chrono::steady_clock::now() < until; });
       EXPECT_TRUE(file.readerWaiting());  // the check is still held by the disk
       EXPECT_EQ(Log(), before);
-      if (stopped) SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
-      file.LetGo();
-      WaitForRun();
+      switch (then) {
+        case Then::LetGo:
+          file.LetGo();
+          WaitForRun();
+          break;
+        case Then::Escape:
+          SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
+          WaitForRun();
+          break;
+        case Then::Close:
+          liveness.Finish();  // the window is to go
+          SendMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close button
+          PumpWhile([&] { return IsWindow(frame) != FALSE; });
+          break;
+      }
       liveness.Finish();
-      EXPECT_EQ(liveness.Failed(), 0) << stopped;
-      EXPECT_GE(liveness.Made(), 10) << stopped;
+      EXPECT_EQ(liveness.Failed(), 0) << name;
+      EXPECT_GE(liveness.Made(), 10) << name;
     }
     EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
-    ExpectIdle();
-    if (stopped) {
-      EXPECT_EQ(Log(), StringList{kRunStoppedLine});
-      EXPECT_FALSE(std::filesystem::exists(ToPath(ResultPath(tick_))));
+    if (then != Then::LetGo) {
+      EXPECT_TRUE(file.readerWaiting()) << name;  // ended without the disk's answer
+      const LineStore& lines = form().log().lines();
+      ASSERT_EQ(lines.size(), 1u) << name;
+      EXPECT_EQ(form().log().LineText(0), kRunStoppedLine) << name;
+      EXPECT_FALSE(std::filesystem::exists(ToPath(ResultPath(tick_)))) << name;
+      EXPECT_TRUE(opened_.empty()) << name;
+      if (then == Then::Escape) ExpectIdle();
       continue;
     }
+    ExpectIdle();
     ASSERT_FALSE(Log().empty());
     EXPECT_EQ(Log().front(), u"Файл: " + file.path() + u" (кодировка UTF-8, разделитель: табуляция)");
     EXPECT_EQ(Log().back(), u"Открываем файл");
@@ -498,22 +539,9 @@ TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
   const Text path = Sample(u"contacts.tsv");
   if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const Text other = Sample(u"contacts-comma.csv");
-  RECT log;
-  GetWindowRect(form().Memo2, &log);
-  const POINT overTheLog = {(log.left + log.right) / 2, (log.top + log.bottom) / 2};
-  const auto drag = [&](const std::vector<Text>& paths) {
-    FileDrag files(paths);
-    const bool taken = files.Over(overTheLog);
-    Pump();  // a drop taken is handled once its drag is over
-    return std::pair(taken, files.answers);
-  };
-  const auto allAre = [](const std::vector<DWORD>& answers, DWORD effect) {
-    return !answers.empty() && std::all_of(answers.begin(), answers.end(), [&](DWORD a) { return a == effect; });
-  };
-
   for (const auto& [paths, what] : {std::pair(std::vector<Text>{path, other}, "several files"),
                                     std::pair(std::vector<Text>{folder_ + u"таблицы клиентов"}, "a folder")}) {
-    const auto [taken, answers] = drag(paths);
+    const auto [taken, answers] = Drag(paths);
     EXPECT_FALSE(taken) << what;
     ASSERT_FALSE(answers.empty()) << what << ": the window was never asked";
     EXPECT_EQ(answers.back(), DWORD{DROPEFFECT_NONE}) << what;
@@ -525,23 +553,52 @@ TEST_F(TableFileTest, DraggedFilesHearNoDuringARunAndForSeveralFilesOrAFolder) {
     FileOfASlowDisk held(FileBytes(path), 2);  // a run that lasts until it is let go
     DropFiles(form().handle(), {held.path()});
     ASSERT_TRUE(form().Running());
-    const auto [taken, answers] = drag({path});
+    const auto [taken, answers] = Drag({path});
     EXPECT_FALSE(taken);
-    EXPECT_TRUE(allAre(answers, DROPEFFECT_NONE));
+    EXPECT_TRUE(AllAre(answers, DROPEFFECT_NONE));
     held.LetGo();
     WaitForRun();
     EXPECT_EQ(opened_.size(), 1u);  // the held file's run alone
     ++tick_;
   }
 
-  const auto [taken, answers] = drag({path});
+  const auto [taken, answers] = Drag({path});
   EXPECT_TRUE(taken);
-  EXPECT_TRUE(allAre(answers, DROPEFFECT_COPY));
+  EXPECT_TRUE(AllAre(answers, DROPEFFECT_COPY));
   WaitForRun();
   EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
   EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected(u"contacts.expected.csv")));
   ASSERT_FALSE(Log().empty());
   EXPECT_EQ(Log().front(), u"Файл: " + path + u" (кодировка UTF-8, разделитель: табуляция)");
+}
+
+// No file is taken while the open dialog is up (a modal dialog disables its
+// owner), nor from a source that lets its files be moved or linked but not
+// copied: dragged over the window, they hear no and are not taken.
+TEST_F(TableFileTest, DraggedFilesHearNoWhileTheOpenDialogIsUpOrWhenTheyMayNotBeCopied) {
+  const Text path = Sample(u"contacts.tsv");
+  if (path.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  std::pair<bool, std::vector<DWORD>> duringTheDialog;
+  form().chooseFile = [&] {
+    EnableWindow(form().handle(), FALSE);  // as the dialog does with the window it belongs to
+    duringTheDialog = Drag({path});
+    EnableWindow(form().handle(), TRUE);
+    return Text();  // cancelled
+  };
+  Click(form().Button3);
+  EXPECT_FALSE(duringTheDialog.first);
+  EXPECT_TRUE(AllAre(duringTheDialog.second, DROPEFFECT_NONE));
+  EXPECT_FALSE(form().Running());
+
+  const auto [taken, answers] = Drag({path}, DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(AllAre(answers, DROPEFFECT_NONE));
+  EXPECT_FALSE(form().Running());
+
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+  EXPECT_EQ(FilesInFolder().size(), 1u);  // the folder of the sample, no result
+  ExpectIdle();
 }
 
 }  // namespace

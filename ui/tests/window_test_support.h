@@ -183,6 +183,33 @@ inline Text PreparedFolder(const char* variable, const char16_t* marker) {
   return folder;
 }
 
+// Whether the window has an OLE drop target of its own: a second one is
+// refused while it has.
+inline bool HasDropTarget(HWND window) {
+  class NoTarget final : public IDropTarget {
+   public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+      *object = id == IID_IUnknown || id == IID_IDropTarget ? this : nullptr;
+      return *object != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the caller's stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return None(effect); }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return None(effect); }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override { return None(effect); }
+
+   private:
+    static HRESULT None(DWORD* effect) {
+      *effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+  } target;
+  const HRESULT result = RegisterDragDrop(window, &target);
+  if (SUCCEEDED(result)) RevokeDragDrop(window);
+  return result == DRAGDROP_E_ALREADYREGISTERED;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -240,7 +267,7 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(WindowText(form_->Button1), u"Обработать таблицу из окна выше");
     EXPECT_EQ(WindowText(form_->Button2), u"Обработать таблицу из буфера обмена");
     EXPECT_EQ(WindowText(form_->Button3), u"Открыть файл…");
-    EXPECT_TRUE(form_->TakesFiles({folder_ + u"table.csv"}, false));  // file drops taken
+    EXPECT_TRUE(HasDropTarget(form_->handle()));  // file drops answered
     EXPECT_FALSE(IsWindowVisible(form_->ProgressBar1));
     EXPECT_FALSE(FromClipboard);
   }

@@ -233,7 +233,12 @@ int Run(const Options& options, Console& console) {
   ByteSink& log = console.StandardError();
   if (options.input != "-") log.Write(ToUtf8(input.file->FileLine(PathText(options.input))) + "\n");
   if (const auto others = input.file->OtherSheetsLine(u"выберите лист: --sheet")) log.Write(ToUtf8(*others) + "\n");
-  const ConversionSummary summary = input.file->Convert(file ? *file : console.StandardOutput(), log, settings);
+  ConversionSummary summary;
+  try {
+    summary = input.file->Convert(file ? *file : console.StandardOutput(), log, settings);
+  } catch (const TableFileError& error) {
+    throw IoError(Refusal(options, error));  // a workbook damaged past the rows its sheet was chosen by
+  }
   if (file) file->Commit();
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }

@@ -3,7 +3,8 @@
 # Calc writes samples/contacts-workbook.fods as .xlsx, .ods and HTML (the
 # fixtures of the tests of workbooks, kept in samples/). Then the files that
 # are refused and that no program here writes: a workbook cut short in
-# transfer, a ZIP archive of other files, and an Excel binary workbook's
+# transfer, one whose sheet is damaged past its first rows (a shared string
+# that is not there), a ZIP archive of other files, and an Excel binary workbook's
 # package (.xlsb, whose parts are not XML), in cli/tests/data/. Needs
 # LibreOffice Calc.
 #   scripts/workbook-exports.sh
@@ -30,4 +31,13 @@ with zipfile.ZipFile(f"{folder}/contacts-binary.xlsb", "w", zipfile.ZIP_DEFLATED
     z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                f'<Relationship Id="rId1" Type="{relationships}" Target="xl/workbook.bin"/></Relationships>')
     z.writestr("xl/workbook.bin", bytes([0x83, 0x01, 0x00, 0x84, 0x01, 0x00]))
+with zipfile.ZipFile("samples/contacts-workbook.xlsx") as source, \
+     zipfile.ZipFile(f"{folder}/contacts-workbook-damaged-late.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    for entry in source.infolist():
+        data = source.read(entry)
+        if entry.filename == "xl/worksheets/sheet2.xml":
+            rows = "".join(f'<row r="{n}"><c r="B{n}" t="n"><v>{79160000000 + n}</v></c></row>' for n in range(10, 30))
+            rows += '<row r="30"><c r="A30" t="s"><v>999</v></c></row>'
+            data = data.replace(b"</sheetData>", rows.encode() + b"</sheetData>")
+        z.writestr(entry.filename, data)
 PYTHON

@@ -154,12 +154,13 @@ FileKind DetectFileKind(std::string_view bytes, std::optional<Encoding> encoding
   return TextKind(bytes, encoding);
 }
 
-std::unique_ptr<Workbook> OpenWorkbook(std::string_view bytes, FileKind kind, std::optional<Encoding> encoding) {
+std::unique_ptr<Workbook> OpenWorkbook(std::string_view bytes, FileKind kind, std::optional<Encoding> encoding,
+                                       const std::atomic<bool>* stop) {
   switch (kind) {
-    case FileKind::Xlsx: return OpenXlsxWorkbook(bytes);
-    case FileKind::Ods: return OpenOdsWorkbook(bytes);
-    case FileKind::Html: return OpenHtmlWorkbook(bytes, encoding);
-    case FileKind::VCard: return OpenVCardBook(bytes, encoding);
+    case FileKind::Xlsx: return OpenXlsxWorkbook(bytes, stop);
+    case FileKind::Ods: return OpenOdsWorkbook(bytes, stop);
+    case FileKind::Html: return OpenHtmlWorkbook(bytes, encoding, stop);
+    case FileKind::VCard: return OpenVCardBook(bytes, encoding, stop);
     case FileKind::TextTable: break;
   }
   throw std::invalid_argument("a text table is read by the table file reader");

@@ -4,6 +4,7 @@
 // kinds that users take for tables are refused with what to do instead.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -32,9 +33,12 @@ FileKind DetectFileKind(std::string_view bytes, std::optional<Encoding> encoding
 // whose kind only the whole file tells (a ZIP's directory is at its end).
 bool ToldOnlyWhole(std::string_view start);
 
-// The reader of a file of a kind other than TextTable. Throws TableFileError.
+// The reader of a file of a kind other than TextTable. Throws TableFileError;
+// ConversionStopped once `stop` turns true while the file is opened (an
+// .ods file's content is read through for its sheets).
 std::unique_ptr<Workbook> OpenWorkbook(std::string_view bytes, FileKind kind,
-                                       std::optional<Encoding> encoding = std::nullopt);
+                                       std::optional<Encoding> encoding = std::nullopt,
+                                       const std::atomic<bool>* stop = nullptr);
 
 // What a front end says of a file named `name` refused for one of the
 // reasons DetectFileKind and the readers give (other than Spreadsheet and

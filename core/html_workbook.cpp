@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charset_names.h"
+#include "conversion_stop.h"
 #include "damaged_file.h"
 #include "html_markup.h"
 #include "row_builder.h"
@@ -242,7 +243,7 @@ class HtmlRows : public SheetRows {
 
 class HtmlWorkbook : public Workbook {
  public:
-  HtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding) {
+  HtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding, const std::atomic<bool>* stop) {
     const bool marked = DetectEncoding(bytes, Encoding::Utf8).markSize > 0;
     const std::optional<Encoding> declared = marked ? std::nullopt : DeclaredCharset(bytes);
     const InputEncoding input = DetectTextEncoding(bytes, declared ? declared : encoding);
@@ -250,6 +251,7 @@ class HtmlWorkbook : public Workbook {
     DecodeBytes(bytes.substr(input.markSize), input.encoding, input.markSize, text_);  // checked by DetectTextEncoding
     HtmlScanner scanner(text_);
     for (HtmlScanner::Piece piece; (piece = scanner.Next()) != HtmlScanner::Piece::End;) {
+      ThrowIfStopped(stop);
       if (piece == HtmlScanner::Piece::Tag && !scanner.tag().end && SameHtmlName(scanner.tag().name, u"table")) {
         starts_.push_back(scanner.position());
         sheets_.push_back({Concat(u"Таблица ", sheets_.size() + 1), true});
@@ -273,8 +275,9 @@ class HtmlWorkbook : public Workbook {
 
 }  // namespace
 
-std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding) {
-  return std::make_unique<HtmlWorkbook>(bytes, encoding);
+std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding,
+                                           const std::atomic<bool>* stop) {
+  return std::make_unique<HtmlWorkbook>(bytes, encoding, stop);
 }
 
 }  // namespace ap

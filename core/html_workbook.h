@@ -17,7 +17,9 @@ namespace ap {
 
 // The text's encoding: a byte order mark; else the charset that an XML
 // declaration or a <meta> in the first 64 KiB names; else `encoding`; else
-// the encoding rules of text files. Throws TableFileError for damaged text.
-std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
+// the encoding rules of text files. Throws TableFileError for damaged text;
+// ConversionStopped once `stop` turns true while its tables are found.
+std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
+                                           const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ap

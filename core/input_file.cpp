@@ -55,10 +55,10 @@ InputFile::InputFile(std::string_view bytes, const InputOptions& options) : byte
     format_ = DetectTableFormat(bytes, options.encoding, options.delimiter);
     return;
   }
-  book_ = OpenWorkbook(bytes, kind_, options.encoding);
+  book_ = OpenWorkbook(bytes, kind_, options.encoding, options.stop);
   const std::vector<SheetInfo>& sheets = book_->sheets();
   if (sheets.empty()) return;  // read as an empty table
-  const std::vector<std::vector<FirstRecord>> first = book_->FirstRecords();
+  const std::vector<std::vector<FirstRecord>> first = book_->FirstRecords(options.stop);
   const bool picked = options.sheet && kind_ != FileKind::VCard;
   if (picked) sheet_ = PickedSheet(sheets, *options.sheet);
   for (std::size_t k = 0; k < sheets.size(); ++k) {

@@ -4,6 +4,7 @@
 // the log's first lines; and its conversion.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,10 @@ struct InputOptions {
   // The sheet of a workbook (the table of an HTML page) to convert: the one
   // of that name, else the N-th visible one counting from 1.
   std::optional<Text> sheet;
+  // Looked at while a workbook is read to tell its sheets (its shared
+  // strings, its sheets' first rows, a whole pass over an .ods file's
+  // content): when it turns true, the reading ends with ConversionStopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // InputOptions::sheet names no sheet of the workbook.

@@ -365,7 +365,7 @@ class ContentOutline : private XmlHandler {
 
 class OdsWorkbook : public Workbook {
  public:
-  explicit OdsWorkbook(std::string_view bytes) : archive_(bytes) {
+  OdsWorkbook(std::string_view bytes, const std::atomic<bool>* stop) : archive_(bytes, stop) {
     content_ = archive_.Find(kContentPart);
     if (content_ == nullptr) throw Damaged(u"в книге нет части content.xml");
     ContentOutline outline(archive_, *content_);
@@ -378,7 +378,7 @@ class OdsWorkbook : public Workbook {
   FileKind kind() const override { return FileKind::Ods; }
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
   std::unique_ptr<SheetRows> Open(std::size_t sheet) const override;
-  std::vector<std::vector<FirstRecord>> FirstRecords() const override { return first_; }
+  std::vector<std::vector<FirstRecord>> FirstRecords(const std::atomic<bool>*) const override { return first_; }
 
  private:
   ZipArchive archive_;
@@ -447,6 +447,8 @@ std::unique_ptr<SheetRows> OdsWorkbook::Open(std::size_t sheet) const {
 
 }  // namespace
 
-std::unique_ptr<Workbook> OpenOdsWorkbook(std::string_view bytes) { return std::make_unique<OdsWorkbook>(bytes); }
+std::unique_ptr<Workbook> OpenOdsWorkbook(std::string_view bytes, const std::atomic<bool>* stop) {
+  return std::make_unique<OdsWorkbook>(bytes, stop);
+}
 
 }  // namespace ap

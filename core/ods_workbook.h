@@ -11,7 +11,9 @@
 
 namespace ap {
 
-// Throws TableFileError (Damaged) when content.xml is missing or cannot be read.
-std::unique_ptr<Workbook> OpenOdsWorkbook(std::string_view bytes);
+// Throws TableFileError (Damaged) when content.xml is missing or cannot be
+// read; ConversionStopped once `stop` turns true while it is read (here, or
+// by the sheets opened).
+std::unique_ptr<Workbook> OpenOdsWorkbook(std::string_view bytes, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ap

@@ -15,6 +15,7 @@
 
 #include "byte_sink.h"
 #include "cell_row.h"
+#include "conversion_stop.h"
 #include "sha256.h"
 #include "table_conversion.h"
 
@@ -41,12 +42,6 @@ struct ConversionSettings {
   std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a row's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
-};
-
-// The run was told to stop (ConversionSettings::stop) before its end.
-class ConversionStopped : public std::runtime_error {
- public:
-  ConversionStopped() : std::runtime_error("the conversion was stopped") {}
 };
 
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to

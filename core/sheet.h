@@ -3,6 +3,7 @@
 // reader streams one row at a time, so a sheet is never held whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,8 +62,8 @@ class Workbook {
   virtual std::unique_ptr<SheetRows> Open(std::size_t sheet) const = 0;
   // The first records of every sheet, as FirstRecordsOf reads them, for
   // telling which sheet holds the contacts; by default each sheet's start
-  // is read in turn.
-  virtual std::vector<std::vector<FirstRecord>> FirstRecords() const;
+  // is read in turn, `stop` looked at between rows.
+  virtual std::vector<std::vector<FirstRecord>> FirstRecords(const std::atomic<bool>* stop) const;
   // HTML and vCard: the encoding the text was read in.
   virtual Encoding encoding() const { return Encoding::Utf8; }
   // vCard: how many cards the file holds.
@@ -71,7 +72,7 @@ class Workbook {
 
 // The first records of a sheet, kStartRecords of them or all it has, as the
 // conversion of its rows reads them to tell where its table starts: rows
-// that hold text (HoldsText).
-std::vector<FirstRecord> FirstRecordsOf(SheetRows& rows);
+// that hold text (HoldsText). Throws ConversionStopped once `stop` turns true.
+std::vector<FirstRecord> FirstRecordsOf(SheetRows& rows, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ap

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charset_names.h"
+#include "conversion_stop.h"
 #include "damaged_file.h"
 #include "table_file.h"
 #include "text_format.h"
@@ -168,9 +169,10 @@ class VCardRows : public SheetRows {
   VCardRows(std::string_view text, Encoding encoding, bool unicode) : text_(text), encoding_(encoding), unicode_(unicode) {}
 
   // How many cards the text holds, read as Next() reads them.
-  std::uint64_t CountCards() {
+  std::uint64_t CountCards(const std::atomic<bool>* stop) {
     counting_ = true;
     while (ReadCard()) {
+      ThrowIfStopped(stop);
     }
     return cards_;
   }
@@ -368,7 +370,7 @@ class VCardRows : public SheetRows {
 
 class VCardBook : public Workbook {
  public:
-  VCardBook(std::string_view bytes, std::optional<Encoding> encoding) {
+  VCardBook(std::string_view bytes, std::optional<Encoding> encoding, const std::atomic<bool>* stop) {
     const InputEncoding input = DetectTextEncoding(bytes, encoding);
     encoding_ = input.encoding;
     text_ = bytes.substr(input.markSize);
@@ -378,7 +380,7 @@ class VCardBook : public Workbook {
       utf8_ = ToUtf8(decoded);
       text_ = utf8_;
     }
-    cards_ = VCardRows(text_, Encoding::Utf8, true).CountCards();
+    cards_ = VCardRows(text_, Encoding::Utf8, true).CountCards(stop);
   }
 
   FileKind kind() const override { return FileKind::VCard; }
@@ -401,8 +403,9 @@ class VCardBook : public Workbook {
 
 }  // namespace
 
-std::unique_ptr<Workbook> OpenVCardBook(std::string_view bytes, std::optional<Encoding> encoding) {
-  return std::make_unique<VCardBook>(bytes, encoding);
+std::unique_ptr<Workbook> OpenVCardBook(std::string_view bytes, std::optional<Encoding> encoding,
+                                        const std::atomic<bool>* stop) {
+  return std::make_unique<VCardBook>(bytes, encoding, stop);
 }
 
 }  // namespace ap

@@ -6,6 +6,7 @@
 // its addresses every EMAIL, each kind in one cell a value a line.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,7 +18,9 @@ namespace ap {
 
 // The text's encoding: a value's CHARSET (UTF-8, Windows-1251); else the
 // encoding rules of text files, with `encoding` when given. Throws
-// TableFileError for damaged text.
-std::unique_ptr<Workbook> OpenVCardBook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
+// TableFileError for damaged text; ConversionStopped once `stop` turns true
+// while the cards are counted.
+std::unique_ptr<Workbook> OpenVCardBook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ap

@@ -272,7 +272,7 @@ class NoRows : public SheetRows {
 
 class XlsxWorkbook : public Workbook {
  public:
-  explicit XlsxWorkbook(std::string_view bytes) : archive_(bytes) {
+  XlsxWorkbook(std::string_view bytes, const std::atomic<bool>* stop) : archive_(bytes, stop) {
     std::string main = MainDocumentPart(archive_);
     if (main.empty()) main = "xl/workbook.xml";
     const ZipEntry& workbook = RequirePart(archive_, main);
@@ -794,6 +794,8 @@ std::unique_ptr<SheetRows> XlsxWorkbook::Open(std::size_t sheet) const {
 
 }  // namespace
 
-std::unique_ptr<Workbook> OpenXlsxWorkbook(std::string_view bytes) { return std::make_unique<XlsxWorkbook>(bytes); }
+std::unique_ptr<Workbook> OpenXlsxWorkbook(std::string_view bytes, const std::atomic<bool>* stop) {
+  return std::make_unique<XlsxWorkbook>(bytes, stop);
+}
 
 }  // namespace ap

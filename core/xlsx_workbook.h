@@ -13,7 +13,8 @@
 namespace ap {
 
 // Throws TableFileError (Damaged) when the package lacks its parts or they
-// cannot be read.
-std::unique_ptr<Workbook> OpenXlsxWorkbook(std::string_view bytes);
+// cannot be read; ConversionStopped once `stop` turns true while a part is
+// read (here, or by the sheets opened).
+std::unique_ptr<Workbook> OpenXlsxWorkbook(std::string_view bytes, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ap

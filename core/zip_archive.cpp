@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "conversion_stop.h"
 #include "damaged_file.h"
 #include "text_format.h"
 #include "utf8.h"
@@ -124,6 +125,7 @@ class EntrySource : public ByteSource {
     const std::uint64_t left = entry_.size - produced_;
     size = static_cast<std::size_t>(std::min<std::uint64_t>({size, left, kMaxZlibSpan}));
     if (size == 0) return 0;
+    ThrowIfStopped(archive_.stop());
     const std::size_t count = entry_.method == 0 ? Copy(out, size) : Inflate(out, size);
     produced_ += count;
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(count));
@@ -214,7 +216,7 @@ std::u16string EntryLabel(std::string_view name) {
   return label;
 }
 
-ZipArchive::ZipArchive(std::string_view bytes) : bytes_(bytes) {
+ZipArchive::ZipArchive(std::string_view bytes, const std::atomic<bool>* stop) : bytes_(bytes), stop_(stop) {
   const Directory directory = ReadDirectoryPlace(bytes);
   const std::string_view listing = bytes.substr(directory.offset, directory.size);
   for (std::size_t at = 0; at + kCentralSize <= listing.size() && Le(listing, at, 4) == kCentralHeader;) {

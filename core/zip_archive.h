@@ -34,8 +34,9 @@ struct ZipEntry {
 
 class ZipArchive {
  public:
-  // Reads the central directory. Throws TableFileError (Damaged).
-  explicit ZipArchive(std::string_view bytes);
+  // Reads the central directory. Throws TableFileError (Damaged). The
+  // entries' sources throw ConversionStopped once `stop` turns true.
+  explicit ZipArchive(std::string_view bytes, const std::atomic<bool>* stop = nullptr);
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
@@ -50,9 +51,11 @@ class ZipArchive {
 
   // Counts inflated bytes against kMaxZipTotal; the entry's sources call it.
   void CountInflated(const ZipEntry& entry, std::uint64_t bytes) const;
+  const std::atomic<bool>* stop() const { return stop_; }
 
  private:
   std::string_view bytes_;
+  const std::atomic<bool>* stop_;
   std::vector<ZipEntry> entries_;
   mutable std::atomic<std::uint64_t> inflated_ = 0;  // parts may inflate on threads of their own
 };

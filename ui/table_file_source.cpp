@@ -60,7 +60,7 @@ struct OpenedFile {
 std::shared_ptr<OpenedFile> OpenWhole(const Text& path, const std::atomic<bool>* stop) {
   auto opened = std::make_shared<OpenedFile>(Reading(path, [stop](const auto& file) { return platform::ReadWholeFile(file, stop); }));
   try {
-    opened->input.emplace(opened->bytes);
+    opened->input.emplace(opened->bytes, InputOptions{.stop = stop});
   } catch (const TableFileError& error) {
     throw AppError(Refusal(path, error));
   }
@@ -71,9 +71,9 @@ std::shared_ptr<OpenedFile> OpenWhole(const Text& path, const std::atomic<bool>*
 // there and may be read, and it is no file refused. A workbook is read whole
 // for it (what a ZIP archive or Compound File holds only its whole bytes
 // tell), and taken on as it is; damaged text shows only in the whole file.
-std::shared_ptr<OpenedFile> CheckStart(const Text& path) {
+std::shared_ptr<OpenedFile> CheckStart(const Text& path, const std::atomic<bool>* stop) {
   const std::string start = Reading(path, [](const auto& file) { return platform::ReadFileStart(file, kStartChecked); });
-  if (ToldOnlyWhole(start)) return OpenWhole(path, nullptr);
+  if (ToldOnlyWhole(start)) return OpenWhole(path, stop);
   try {
     DetectFileKind(start);
   } catch (const TableFileError& error) {
@@ -89,11 +89,11 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 // Every step that may wait on a disk (a network share, a drive gone, a file
 // an antivirus holds) is the run's, none the window's. A stop before the run
 // has begun cancels the check's wait (RunControl::Open); the whole file's
-// read looks at the stop between its pieces.
+// read and a workbook's opening look at the stop between their pieces.
 TableSource FileSource(Text given) {
-  return [given = std::move(given)] {
+  return [given = std::move(given)](const std::atomic<bool>* stop) {
     const Text path = FromPath(platform::AbsolutePath(ToPath(given)));
-    const std::shared_ptr<OpenedFile> checked = CheckStart(path);
+    const std::shared_ptr<OpenedFile> checked = CheckStart(path, stop);
     return TableConversion([path, checked](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
       const std::shared_ptr<OpenedFile> file = checked ? checked : OpenWhole(path, settings.stop);
       WriteLogLine(log, file->input->FileLine(path));

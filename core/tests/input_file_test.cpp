@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text_format.h"
@@ -166,6 +168,26 @@ TEST(InputFile, ChoosesAmongTheTablesOfEveryKind) {
   EXPECT_EQ(c.rows, (StringList{u"\"Клиент\",\"phone\"", u"\"Ли\",\"79161234567\""}));
   EXPECT_EQ(Convert(html, {.sheet = u"1"}).summary.columnsFound, false);
   EXPECT_EQ(Convert(html, {.sheet = u"Таблица 2"}).summary.resultRows, 1);
+}
+
+// A stop asked while a workbook is opened (its parts read, an .ods file's
+// content read through, an HTML page's tables or a vCard file's cards
+// found) ends the opening there; unasked, the same files open.
+TEST(InputFile, AStopEndsTheOpeningOfEveryKindOfWorkbook) {
+  const std::vector<std::pair<const char*, std::string>> books = {
+      {"xlsx", MakeXlsx({{"Клиенты", kContacts, ""}})},
+      {"ods", MakeOds("<table:table table:name=\"Клиенты\"><table:table-row><table:table-cell><text:p>email</text:p>"
+                      "</table:table-cell></table:table-row></table:table>")},
+      {"html", "<table><tr><th>Телефон</th></tr><tr><td>89161234567</td></tr></table>"},
+      {"vcard", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ли\r\nTEL:89161234567\r\nEND:VCARD\r\n"},
+  };
+  for (const auto& [kind, bytes] : books) {
+    SCOPED_TRACE(kind);
+    std::atomic<bool> stop{false};
+    EXPECT_NO_THROW(InputFile(bytes, {.stop = &stop}));
+    stop = true;
+    EXPECT_THROW(InputFile(bytes, {.stop = &stop}), ConversionStopped);
+  }
 }
 
 // What is no workbook, HTML page or address book is read as a table saved

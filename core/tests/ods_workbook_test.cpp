@@ -104,7 +104,7 @@ TEST(OdsWorkbook, TheFirstRecordsOfEveryTableComeWithItsList) {
       "</table:table-row></table:table>"
       "<table:table table:name=\"Пустой\"/>");
   const auto book = OpenOdsWorkbook(bytes);
-  const std::vector<std::vector<FirstRecord>> first10 = book->FirstRecords();
+  const std::vector<std::vector<FirstRecord>> first10 = book->FirstRecords(nullptr);
   ASSERT_EQ(first10.size(), 3u);
   const auto cells = [](const std::vector<FirstRecord>& records) {
     std::vector<StringList> all;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "damaged_file.h"
 #include "text_format.h"
@@ -127,7 +128,7 @@ class EntrySource : public ByteSource {
     const std::size_t count = entry_.method == 0 ? Copy(out, size) : Inflate(out, size);
     produced_ += count;
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(count));
-    archive_.CountInflated(entry_, count);
+    archive_.CountInflated(entry_, produced_);
     if (produced_ == entry_.size) Finish();
     return count;
   }
@@ -214,7 +215,7 @@ std::u16string EntryLabel(std::string_view name) {
   return label;
 }
 
-ZipArchive::ZipArchive(std::string_view bytes) : bytes_(bytes) {
+ZipArchive::ZipArchive(std::string_view bytes, std::uint64_t maxTotal) : bytes_(bytes), maxTotal_(maxTotal) {
   const Directory directory = ReadDirectoryPlace(bytes);
   const std::string_view listing = bytes.substr(directory.offset, directory.size);
   for (std::size_t at = 0; at + kCentralSize <= listing.size() && Le(listing, at, 4) == kCentralHeader;) {
@@ -235,6 +236,7 @@ ZipArchive::ZipArchive(std::string_view bytes) : bytes_(bytes) {
     at += kCentralSize + nameSize + extraSize + commentSize;
   }
   if (entries_.size() < directory.count && directory.count != 0xFFFF) Fail(u"каталог архива неполон");
+  reached_ = std::make_unique<std::atomic<std::uint64_t>[]>(entries_.size());
 }
 
 const ZipEntry* ZipArchive::Find(std::string_view name) const {
@@ -245,6 +247,7 @@ const ZipEntry* ZipArchive::Find(std::string_view name) const {
 }
 
 std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry) const {
+  IndexOf(entry);
   if (entry.flags & 1) FailEntry(entry, u"зашифрована");
   if (entry.method != 0 && entry.method != 8) FailEntry(entry, Concat(u"неизвестный способ сжатия ", entry.method));
   if (entry.method == 0 && entry.size != entry.compressedSize) FailEntry(entry, u"размеры не сходятся");
@@ -267,8 +270,24 @@ std::string ZipArchive::ReadAll(const ZipEntry& entry, std::uint64_t limit) cons
   return bytes;
 }
 
-void ZipArchive::CountInflated(const ZipEntry& entry, std::uint64_t bytes) const {
-  if ((inflated_ += bytes) > kMaxZipTotal) FailEntry(entry, u"распакованные записи вместе больше 4 ГиБ");
+std::size_t ZipArchive::IndexOf(const ZipEntry& entry) const {
+  if (&entry < entries_.data() || &entry >= entries_.data() + entries_.size()) {
+    throw std::invalid_argument("an entry of another archive");
+  }
+  return static_cast<std::size_t>(&entry - entries_.data());
+}
+
+void ZipArchive::CountInflated(const ZipEntry& entry, std::uint64_t produced) const {
+  std::atomic<std::uint64_t>& reached = reached_[IndexOf(entry)];
+  std::uint64_t before = reached.load();
+  while (produced > before && !reached.compare_exchange_weak(before, produced)) {
+  }
+  if (produced <= before) return;
+  if ((inflated_ += produced - before) > maxTotal_) {
+    const bool gibibytes = maxTotal_ % (std::uint64_t{1} << 30) == 0;
+    FailEntry(entry, Concat(u"распакованные записи вместе больше ", gibibytes ? maxTotal_ >> 30 : maxTotal_,
+                            gibibytes ? u" ГиБ" : u" байт"));
+  }
 }
 
 }  // namespace ap

@@ -12,6 +12,7 @@
 #include "text_format.h"
 #include "vcard_book.h"
 #include "xlsx_workbook.h"
+#include "xml_reader.h"
 #include "zip_archive.h"
 
 namespace ap {
@@ -30,14 +31,40 @@ constexpr std::uint64_t kMaxSmallPart = 16 << 20;
 
 [[noreturn]] void Refuse(Reason reason) { throw TableFileError::Refused(reason); }
 
+// The media type that an OpenDocument manifest gives the package itself
+// (its entry for "/"); empty when it gives none.
+std::string PackageMediaType(const ZipArchive& archive, const ZipEntry& manifest) {
+  class Handler : public XmlHandler {
+   public:
+    void StartElement(XmlName name, const XmlAttributes& attributes) override {
+      if (name == "file-entry" && attributes.Get("full-path") == "/") {
+        type = attributes.Get("media-type");
+        reader->Pause();
+      }
+    }
+    void EndElement(XmlName) override {}
+    XmlReader* reader = nullptr;
+    std::string type;
+  } handler;
+  const auto source = archive.Open(manifest);
+  XmlReader reader(*source, handler, manifest.name, false);
+  handler.reader = &reader;
+  while (handler.type.empty() && reader.Continue()) {
+  }
+  return handler.type;
+}
+
 FileKind ZipKind(std::string_view bytes) {
   const ZipArchive archive(bytes);
-  if (const ZipEntry* const mimetype = archive.Find("mimetype")) {
-    const std::string type = archive.ReadAll(*mimetype, kMaxSmallPart);
-    if (!type.starts_with(kOdsMediaType)) Refuse(Reason::ZipNoWorkbook);
+  const ZipEntry* const mimetype = archive.Find("mimetype");
+  const ZipEntry* const manifest = archive.Find("META-INF/manifest.xml");
+  // An OpenDocument package names its type in its first entry, "mimetype";
+  // a package written without one still names it in its manifest.
+  if (mimetype || (manifest && archive.Find("content.xml") && PackageMediaType(archive, *manifest).starts_with(kOdsMediaType))) {
+    if (mimetype && !archive.ReadAll(*mimetype, kMaxSmallPart).starts_with(kOdsMediaType)) Refuse(Reason::ZipNoWorkbook);
     // A package protected by a password keeps its parts encrypted, as its manifest says.
-    if (const ZipEntry* const manifest = archive.Find("META-INF/manifest.xml")) {
-      if (archive.ReadAll(*manifest, kMaxSmallPart).find("encryption-data") != std::string::npos) Refuse(Reason::Encrypted);
+    if (manifest && archive.ReadAll(*manifest, kMaxSmallPart).find("encryption-data") != std::string::npos) {
+      Refuse(Reason::Encrypted);
     }
     return FileKind::Ods;
   }

@@ -202,12 +202,10 @@ Text WorkbookRefusalMessage(TextView name, const TableFileError& error) {
     case Reason::Xml2003: return Concat(file, u" - таблица XML 2003: сохраните её как .xlsx или CSV");
     case Reason::ZipNoWorkbook: return Concat(file, u" - архив ZIP, а не таблица");
     case Reason::Damaged: return Concat(file, u" повреждён: ", error.detail());
-    case Reason::Spreadsheet: return SpreadsheetFileMessage(name);
-    case Reason::DamagedText:
-      return Concat(file, u" повреждён: текст не в кодировке ", EncodingLabel(error.encoding()), u", строка ",
-                    error.line(), u", байт ", error.offset());
+    case Reason::Spreadsheet:
+    case Reason::DamagedText: break;
   }
-  return file;
+  throw std::invalid_argument("a refusal that the text reader's messages cover");
 }
 
 Text WorkbookLogLine(TextView path, const Workbook& book, std::optional<std::size_t> sheet) {

@@ -130,6 +130,8 @@ TEST(WorkbookRefusalMessage, SaysWhatTheFileIsAndWhatToDo) {
   EXPECT_EQ(message(MakeZip({{"a.txt", "a"}})), "Файл \"клиенты.xls\" - архив ZIP, а не таблица");
   EXPECT_EQ(message(Fixture("workbook.xlsx").substr(0, 3000)),
             "Файл \"клиенты.xls\" повреждён: архив ZIP: нет каталога архива (файл обрезан?)");
+  EXPECT_THROW(WorkbookRefusalMessage(u"a.xml", TableFileError::Refused(TableFileError::Reason::Spreadsheet)),
+               std::invalid_argument);
 }
 
 TEST(OpenWorkbook, OpensEachKindAndTheLogNamesIt) {

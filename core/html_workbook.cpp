@@ -57,14 +57,8 @@ std::optional<Encoding> DeclaredCharset(std::string_view bytes) {
   Text prefix(probe.begin(), probe.end());
   for (char16_t& c : prefix) c &= 0xFF;
   std::optional<Encoding> declared;
-  if (prefix.starts_with(u"<?xml")) {
-    const std::size_t end = prefix.find(u"?>");
-    const std::size_t at = prefix.substr(0, end).find(u"encoding=");
-    if (at != Text::npos && at + 10 < prefix.size()) {
-      const char16_t quote = prefix[at + 9];
-      const std::size_t close = prefix.find(quote, at + 10);
-      if (close != Text::npos) declared = EncodingOfCharset(Lowered(TextView(prefix).substr(at + 10, close - at - 10)));
-    }
+  if (probe.starts_with("<?xml")) {
+    if (const auto name = XmlDeclaredEncoding(probe.substr(0, probe.find("?>")))) declared = EncodingOfCharset(*name);
   }
   HtmlScanner scanner(prefix);
   for (HtmlScanner::Piece piece; !declared && (piece = scanner.Next()) != HtmlScanner::Piece::End;) {

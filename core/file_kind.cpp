@@ -74,25 +74,15 @@ FileKind ZipKind(std::string_view bytes) {
     if (archive.Find("xl/workbook.bin")) main = "xl/workbook.bin";
   }
   const std::string_view name = std::string_view(main).substr(main.rfind('/') + 1);
-  const auto is = [name](std::string_view wanted) {
-    return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-             return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b;
-           });
-  };
+  const auto is = [name](std::string_view wanted) { return SameIgnoringLatinCase(name, wanted); };
   if (is("workbook.xml")) return FileKind::Xlsx;
   if (is("workbook.bin")) Refuse(Reason::BinaryWorkbook);
   Refuse(Reason::ZipNoWorkbook);
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == kTab || c == kCr || c == kLf || c == u'\f' || c == 0xFEFF; }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 bool StartsWithIgnoringCase(TextView text, std::u16string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
+  return text.size() >= lower.size() && SameIgnoringLatinCase(text.substr(0, lower.size()), lower);
 }
 
 // `name` (lower case) at the start of a tag's text, followed by what ends a name.

@@ -25,4 +25,17 @@ std::optional<Encoding> EncodingOfCharset(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> XmlDeclaredEncoding(std::string_view declaration) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return std::nullopt;
+  at = declaration.find_first_not_of(kBlanks, at + 8);
+  if (at == std::string_view::npos || declaration[at] != '=') return std::string_view();
+  at = declaration.find_first_not_of(kBlanks, at + 1);
+  if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) return std::string_view();
+  const std::size_t close = declaration.find(declaration[at], at + 1);
+  if (close == std::string_view::npos) return std::string_view();
+  return declaration.substr(at + 1, close - at - 1);
+}
+
 }  // namespace ap

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "damaged_file.h"
+#include "little_endian.h"
+#include "text.h"
 #include "text_format.h"
 
 namespace ap {
@@ -14,10 +16,9 @@ constexpr std::size_t kHeaderSize = 512, kEntrySize = 128, kHeaderFatSlots = 109
 constexpr std::uint32_t kLastRegular = 0xFFFFFFFA;  // above it: end of chain, free and special sectors
 constexpr int kStreamEntry = 2;
 
+// The fields of a compound file are of 32 bits at most.
 std::uint32_t Le(std::string_view bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
+  return static_cast<std::uint32_t>(LittleEndian(bytes, at, size));
 }
 
 [[noreturn]] void Fail(TextView what) { throw Damaged(Concat(u"составной файл (OLE): ", what)); }
@@ -82,14 +83,9 @@ bool IsEncryptedPackageName(std::string_view entry) {
   constexpr std::u16string_view kName = u"EncryptedPackage";
   const std::size_t nameBytes = Le(entry, 0x40, 2);
   if (nameBytes != (kName.size() + 1) * 2) return false;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    char16_t c = static_cast<char16_t>(Le(entry, 2 * i, 2));
-    char16_t k = kName[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);  // names compare in any letter case
-    if (k >= u'a' && k <= u'z') k = static_cast<char16_t>(k - 32);
-    if (c != k) return false;
-  }
-  return true;
+  Text name;
+  for (std::size_t i = 0; i < kName.size(); ++i) name += static_cast<char16_t>(Le(entry, 2 * i, 2));
+  return SameIgnoringLatinCase(TextView(name), kName);  // names compare in any letter case
 }
 
 }  // namespace

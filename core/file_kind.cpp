@@ -12,6 +12,7 @@
 #include "text_format.h"
 #include "vcard_book.h"
 #include "xlsx_workbook.h"
+#include "xml_reader.h"
 #include "zip_archive.h"
 
 namespace ap {
@@ -30,14 +31,40 @@ constexpr std::uint64_t kMaxSmallPart = 16 << 20;
 
 [[noreturn]] void Refuse(Reason reason) { throw TableFileError::Refused(reason); }
 
+// The media type that an OpenDocument manifest gives the package itself
+// (its entry for "/"); empty when it gives none.
+std::string PackageMediaType(const ZipArchive& archive, const ZipEntry& manifest) {
+  class Handler : public XmlHandler {
+   public:
+    void StartElement(XmlName name, const XmlAttributes& attributes) override {
+      if (name == "file-entry" && attributes.Get("full-path") == "/") {
+        type = attributes.Get("media-type");
+        reader->Pause();
+      }
+    }
+    void EndElement(XmlName) override {}
+    XmlReader* reader = nullptr;
+    std::string type;
+  } handler;
+  const auto source = archive.Open(manifest);
+  XmlReader reader(*source, handler, manifest.name, false);
+  handler.reader = &reader;
+  while (handler.type.empty() && reader.Continue()) {
+  }
+  return handler.type;
+}
+
 FileKind ZipKind(std::string_view bytes) {
   const ZipArchive archive(bytes);
-  if (const ZipEntry* const mimetype = archive.Find("mimetype")) {
-    const std::string type = archive.ReadAll(*mimetype, kMaxSmallPart);
-    if (!type.starts_with(kOdsMediaType)) Refuse(Reason::ZipNoWorkbook);
+  const ZipEntry* const mimetype = archive.Find("mimetype");
+  const ZipEntry* const manifest = archive.Find("META-INF/manifest.xml");
+  // An OpenDocument package names its type in its first entry, "mimetype";
+  // a package written without one still names it in its manifest.
+  if (mimetype || (manifest && archive.Find("content.xml") && PackageMediaType(archive, *manifest).starts_with(kOdsMediaType))) {
+    if (mimetype && !archive.ReadAll(*mimetype, kMaxSmallPart).starts_with(kOdsMediaType)) Refuse(Reason::ZipNoWorkbook);
     // A package protected by a password keeps its parts encrypted, as its manifest says.
-    if (const ZipEntry* const manifest = archive.Find("META-INF/manifest.xml")) {
-      if (archive.ReadAll(*manifest, kMaxSmallPart).find("encryption-data") != std::string::npos) Refuse(Reason::Encrypted);
+    if (manifest && archive.ReadAll(*manifest, kMaxSmallPart).find("encryption-data") != std::string::npos) {
+      Refuse(Reason::Encrypted);
     }
     return FileKind::Ods;
   }
@@ -47,25 +74,15 @@ FileKind ZipKind(std::string_view bytes) {
     if (archive.Find("xl/workbook.bin")) main = "xl/workbook.bin";
   }
   const std::string_view name = std::string_view(main).substr(main.rfind('/') + 1);
-  const auto is = [name](std::string_view wanted) {
-    return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-             return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b;
-           });
-  };
+  const auto is = [name](std::string_view wanted) { return SameIgnoringLatinCase(name, wanted); };
   if (is("workbook.xml")) return FileKind::Xlsx;
   if (is("workbook.bin")) Refuse(Reason::BinaryWorkbook);
   Refuse(Reason::ZipNoWorkbook);
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == kTab || c == kCr || c == kLf || c == u'\f' || c == 0xFEFF; }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 bool StartsWithIgnoringCase(TextView text, std::u16string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
+  return text.size() >= lower.size() && SameIgnoringLatinCase(text.substr(0, lower.size()), lower);
 }
 
 // `name` (lower case) at the start of a tag's text, followed by what ends a name.
@@ -176,12 +193,10 @@ Text WorkbookRefusalMessage(TextView name, const TableFileError& error) {
     case Reason::Xml2003: return Concat(file, u" - таблица XML 2003: сохраните её как .xlsx или CSV");
     case Reason::ZipNoWorkbook: return Concat(file, u" - архив ZIP, а не таблица");
     case Reason::Damaged: return Concat(file, u" повреждён: ", error.detail());
-    case Reason::Spreadsheet: return SpreadsheetFileMessage(name);
-    case Reason::DamagedText:
-      return Concat(file, u" повреждён: текст не в кодировке ", EncodingLabel(error.encoding()), u", строка ",
-                    error.line(), u", байт ", error.offset());
+    case Reason::Spreadsheet:
+    case Reason::DamagedText: break;
   }
-  return file;
+  throw std::invalid_argument("a refusal that the text reader's messages cover");
 }
 
 Text WorkbookLogLine(TextView path, const Workbook& book, std::optional<std::size_t> sheet) {

@@ -41,9 +41,10 @@ std::unique_ptr<Workbook> OpenWorkbook(std::string_view bytes, FileKind kind,
                                        const std::atomic<bool>* stop = nullptr);
 
 // What a front end says of a file named `name` refused for one of the
-// reasons DetectFileKind and the readers give (other than Spreadsheet and
-// DamagedText, which the text reader's messages cover), e.g.
+// reasons DetectFileKind and the readers give, e.g.
 // "Файл "<name>" - книга защищена паролем: откройте её, снимите пароль и сохраните заново".
+// Spreadsheet and DamagedText are the text reader's refusals, with messages
+// of their own: for them it throws std::invalid_argument.
 Text WorkbookRefusalMessage(TextView name, const TableFileError& error);
 
 // The log's first line for a workbook: "Файл: <path> (книга Excel, лист "Контакты")",

@@ -29,7 +29,6 @@ constexpr std::array<std::u16string_view, 7> kBareReferences = {u"amp", u"lt", u
 bool IsBlank(char16_t c) { return c == u' ' || c == kTab || c == kLf || c == kCr || c == u'\f'; }
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAlphanumeric(char16_t c) { return IsLetter(c) || (c >= u'0' && c <= u'9'); }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 // The first `what` (ASCII lower case, starting with '<') at or after `from`,
 // in any letter case.
@@ -63,7 +62,7 @@ std::size_t ReadReference(TextView raw, std::size_t at, Text& out) {
     for (; i < raw.size(); ++i) {
       const char16_t c = raw[i];
       int digit = c >= u'0' && c <= u'9' ? c - u'0' : -1;
-      if (hex && digit < 0 && IsLetter(c) && Lower(c) <= u'f') digit = Lower(c) - u'a' + 10;
+      if (hex && digit < 0 && IsLetter(c) && LowerLatin(c) <= u'f') digit = LowerLatin(c) - u'a' + 10;
       if (digit < 0) break;
       cp = cp > 0x10FFFF ? cp : cp * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
@@ -84,13 +83,7 @@ std::size_t ReadReference(TextView raw, std::size_t at, Text& out) {
 
 }  // namespace
 
-bool SameHtmlName(TextView name, std::u16string_view lower) {
-  if (name.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (Lower(name[i]) != lower[i]) return false;
-  }
-  return true;
-}
+bool SameHtmlName(TextView name, std::u16string_view lower) { return SameIgnoringLatinCase(name, lower); }
 
 HtmlScanner::Piece HtmlScanner::Next() {
   while (at_ < text_.size()) {
@@ -98,7 +91,7 @@ HtmlScanner::Piece HtmlScanner::Next() {
       // The content of <script> and the like is passed over up to its end tag.
       Text closer = u"</";
       closer += rawTextEnd_;
-      for (char16_t& c : closer) c = Lower(c);
+      for (char16_t& c : closer) c = LowerLatin(c);
       const std::size_t end = FindIgnoringCase(text_, at_, closer);
       rawTextEnd_ = {};
       at_ = end == kNone ? text_.size() : end;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "charset_names.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr std::size_t kCharsetProbe = 64 * 1024;
 // Browsers' own bounds for spans.
 constexpr std::uint64_t kMaxColspan = 1000, kMaxRowspan = 65534;
+// Tables in cells of tables: deeper than a browser builds a page (its tree
+// stops at 512 elements, and each such table takes four: table, tbody, tr, td).
+constexpr std::size_t kMaxTableDepth = 128;
+
+// Tags that end the row, and with it the cell, they stand in.
+constexpr std::initializer_list<std::u16string_view> kRowGroups = {u"thead", u"tbody", u"tfoot", u"caption", u"colgroup"};
 
 constexpr std::array<std::u16string_view, 17> kBlockElements = {
     u"p",  u"div", u"li", u"ul", u"ol", u"dl", u"dt", u"dd", u"h1", u"h2", u"h3",
@@ -51,14 +58,8 @@ std::optional<Encoding> DeclaredCharset(std::string_view bytes) {
   Text prefix(probe.begin(), probe.end());
   for (char16_t& c : prefix) c &= 0xFF;
   std::optional<Encoding> declared;
-  if (prefix.starts_with(u"<?xml")) {
-    const std::size_t end = prefix.find(u"?>");
-    const std::size_t at = prefix.substr(0, end).find(u"encoding=");
-    if (at != Text::npos && at + 10 < prefix.size()) {
-      const char16_t quote = prefix[at + 9];
-      const std::size_t close = prefix.find(quote, at + 10);
-      if (close != Text::npos) declared = EncodingOfCharset(Lowered(TextView(prefix).substr(at + 10, close - at - 10)));
-    }
+  if (probe.starts_with("<?xml")) {
+    if (const auto name = XmlDeclaredEncoding(probe.substr(0, probe.find("?>")))) declared = EncodingOfCharset(*name);
   }
   HtmlScanner scanner(prefix);
   for (HtmlScanner::Piece piece; !declared && (piece = scanner.Next()) != HtmlScanner::Piece::End;) {
@@ -81,10 +82,62 @@ std::optional<Encoding> DeclaredCharset(std::string_view bytes) {
   return declared;
 }
 
+bool OpensCell(const HtmlTag& tag) { return !tag.end && IsAny(tag.name, {u"td", u"th"}); }
+bool EndsCell(const HtmlTag& tag) {
+  return (tag.end && IsAny(tag.name, {u"td", u"th"})) || SameHtmlName(tag.name, u"tr") || IsAny(tag.name, kRowGroups);
+}
+
+// Where a table's content lies in the page's text: from after its start tag
+// to after its end tag, or to the start of the table that ends it.
+struct TablePlace {
+  std::size_t start = 0, end = 0;
+};
+
+// Every table of the page in the page's order, found in one pass. As in a
+// browser, a <table> inside a cell is a table of its own within that cell,
+// and one anywhere else in a table ends that table and begins the next;
+// </table> ends the innermost table, and the page's end all that are open.
+std::vector<TablePlace> FindTables(TextView text) {
+  struct Open {
+    std::size_t index;
+    bool inCell;
+  };
+  std::vector<TablePlace> tables;
+  std::vector<Open> open;
+  HtmlScanner scanner(text);
+  for (std::size_t before = 0;; before = scanner.position()) {
+    const HtmlScanner::Piece piece = scanner.Next();
+    if (piece == HtmlScanner::Piece::End) break;
+    if (piece != HtmlScanner::Piece::Tag) continue;
+    const HtmlTag& tag = scanner.tag();
+    if (!SameHtmlName(tag.name, u"table")) {
+      if (!open.empty()) open.back().inCell = OpensCell(tag) || (open.back().inCell && !EndsCell(tag));
+      continue;
+    }
+    if (tag.end) {
+      if (!open.empty()) {
+        tables[open.back().index].end = scanner.position();
+        open.pop_back();
+      }
+      continue;
+    }
+    if (!open.empty() && !open.back().inCell) {
+      tables[open.back().index].end = before;
+      open.pop_back();
+    }
+    if (open.size() == kMaxTableDepth) {
+      throw Damaged(Concat(u"таблица ", tables.size() + 1, u": таблицы вложены глубже ", kMaxTableDepth, u" уровней"));
+    }
+    open.push_back({tables.size(), false});
+    tables.push_back({scanner.position(), text.size()});
+  }
+  return tables;
+}
+
 class HtmlRows : public SheetRows {
  public:
-  HtmlRows(TextView text, std::size_t start, std::size_t index)
-      : scanner_(text, start), index_(index), size_(text.size()) {}
+  HtmlRows(TextView text, const std::vector<TablePlace>& tables, std::size_t index)
+      : text_(text), tables_(tables), scanner_(text, tables[index].start), end_(tables[index].end), index_(index) {}
 
   bool Next(CellRow& row) override {
     if (ready_) {
@@ -92,9 +145,10 @@ class HtmlRows : public SheetRows {
       cells_.Clear();  // the cells handed out last time
     }
     while (!done_ && !ready_) {
-      switch (scanner_.Next()) {
+      const HtmlScanner::Piece piece = scanner_.position() < end_ ? scanner_.Next() : HtmlScanner::Piece::End;
+      switch (piece) {
         case HtmlScanner::Piece::Characters:
-          if (inCell_ && depth_ == 1) AddText(scanner_.text());
+          if (inCell_) AddText(scanner_.text());
           break;
         case HtmlScanner::Piece::Tag:
           OnTag(scanner_.tag());
@@ -112,20 +166,14 @@ class HtmlRows : public SheetRows {
     cells_.Emit(row);
     return true;
   }
-  std::uint64_t total() const override { return size_; }
+  std::uint64_t total() const override { return text_.size(); }
 
  private:
   void OnTag(const HtmlTag& tag) {
     if (SameHtmlName(tag.name, u"table")) {
-      if (!tag.end) {
-        ++depth_;  // a table inside a cell: a sheet of its own, no part of this one
-      } else if (--depth_ == 0) {
-        FinishRow();
-        done_ = true;
-      }
+      if (!tag.end) SkipInnerTable();  // an end tag here is this table's own, where end_ stops the reading
       return;
     }
-    if (depth_ != 1) return;
     if (SameHtmlName(tag.name, u"tr")) {
       FinishRow();
       if (!tag.end) StartRow();
@@ -136,7 +184,7 @@ class HtmlRows : public SheetRows {
         StartCell(std::clamp<std::uint64_t>(HtmlNumber(HtmlAttribute(tag.attributes, u"colspan").value_or(u"")).value_or(1), 1, kMaxColspan),
                   std::clamp<std::uint64_t>(HtmlNumber(HtmlAttribute(tag.attributes, u"rowspan").value_or(u"")).value_or(1), 1, kMaxRowspan));
       }
-    } else if (IsAny(tag.name, {u"thead", u"tbody", u"tfoot", u"caption", u"colgroup"})) {
+    } else if (IsAny(tag.name, kRowGroups)) {
       FinishRow();
     } else if (inCell_ && SameHtmlName(tag.name, u"br") && !tag.end) {
       Guard([&] { cells_.Append(kLf); });
@@ -144,6 +192,14 @@ class HtmlRows : public SheetRows {
     } else if (inCell_ && IsBlock(tag.name)) {
       pendingBreak_ |= cells_.cellSize() > 0 && cells_.text().back() != kLf;
     }
+  }
+
+  // A table that starts inside this one's range stands in a cell of it: a
+  // sheet of its own, no part of this one, and passed over whole.
+  void SkipInnerTable() {
+    const auto inner = std::lower_bound(tables_.begin(), tables_.end(), scanner_.position(),
+                                        [](const TablePlace& table, std::size_t start) { return table.start < start; });
+    if (inner != tables_.end() && inner->start == scanner_.position()) scanner_ = HtmlScanner(text_, inner->end);
   }
 
   void StartRow() {
@@ -228,13 +284,14 @@ class HtmlRows : public SheetRows {
     throw Damaged(Concat(u"таблица ", index_ + 1, u", строка ", number_, u": ", what));
   }
 
+  TextView text_;
+  const std::vector<TablePlace>& tables_;
   HtmlScanner scanner_;
+  std::size_t end_;  // of this table's content
   std::size_t index_;
-  std::size_t size_;  // of the page's text
   RowBuilder cells_;
   Text decoded_;
   std::vector<std::uint64_t> spans_;  // per column: the rows, this one included, that a cell above still covers
-  std::size_t depth_ = 1;             // of <table> elements: 1 inside this one
   std::uint64_t number_ = 0, readyNumber_ = 0;
   std::size_t column_ = 0;
   bool inRow_ = false, inCell_ = false, ready_ = false, done_ = false;
@@ -249,6 +306,7 @@ class HtmlWorkbook : public Workbook {
     const InputEncoding input = DetectTextEncoding(bytes, declared ? declared : encoding);
     encoding_ = input.encoding;
     DecodeBytes(bytes.substr(input.markSize), input.encoding, input.markSize, text_);  // checked by DetectTextEncoding
+<<<<<<< HEAD
     HtmlScanner scanner(text_);
     for (HtmlScanner::Piece piece; (piece = scanner.Next()) != HtmlScanner::Piece::End;) {
       ThrowIfStopped(stop);
@@ -257,19 +315,24 @@ class HtmlWorkbook : public Workbook {
         sheets_.push_back({Concat(u"Таблица ", sheets_.size() + 1), true});
       }
     }
+=======
+    tables_ = FindTables(text_);
+    for (std::size_t table = 0; table < tables_.size(); ++table) sheets_.push_back({Concat(u"Таблица ", table + 1), true});
+>>>>>>> mends-b
   }
 
   FileKind kind() const override { return FileKind::Html; }
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
   Encoding encoding() const override { return encoding_; }
   std::unique_ptr<SheetRows> Open(std::size_t sheet) const override {
-    return std::make_unique<HtmlRows>(text_, starts_.at(sheet), sheet);
+    if (sheet >= tables_.size()) throw std::out_of_range("no such table");
+    return std::make_unique<HtmlRows>(text_, tables_, sheet);
   }
 
  private:
   Text text_;
   Encoding encoding_ = Encoding::Utf8;
-  std::vector<std::size_t> starts_;  // where each table's content begins in text_
+  std::vector<TablePlace> tables_;
   std::vector<SheetInfo> sheets_;
 };
 

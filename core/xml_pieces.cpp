@@ -1,6 +1,9 @@
 #include "xml_pieces.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "charset_names.h"
 
 namespace ap {
 
@@ -15,21 +18,6 @@ constexpr std::size_t kNotFound = std::string::npos;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsName(char c) { return IsBlank(c) || c == '>' || c == '/'; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// The value of `encoding="..."` in an XML declaration, lower case.
-std::string DeclaredEncoding(std::string_view declaration) {
-  const std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos) return "utf-8";
-  const std::size_t quote = declaration.find_first_of("\"'", at);
-  if (quote == std::string_view::npos) return {};
-  const std::size_t close = declaration.find(declaration[quote], quote + 1);
-  if (close == std::string_view::npos) return {};
-  std::string encoding(declaration.substr(quote + 1, close - quote - 1));
-  std::transform(encoding.begin(), encoding.end(), encoding.begin(), Lower);
-  return encoding;
-}
 
 }  // namespace
 
@@ -77,8 +65,8 @@ bool XmlPieces::Start() {
       if (end == kNotFound) return false;
       const std::string_view instruction(buffer_.data() + at, end - at);
       if (instruction.starts_with("<?xml") && instruction.size() > 5 && IsBlank(instruction[5])) {
-        const std::string encoding = DeclaredEncoding(instruction);
-        if (encoding != "utf-8" && encoding != "utf8") return false;
+        const std::optional<std::string_view> encoding = XmlDeclaredEncoding(instruction);
+        if (encoding && EncodingOfCharset(*encoding) != Encoding::Utf8) return false;
       }
       at = end + 2;
       continue;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "conversion_stop.h"
 #include "damaged_file.h"
+#include "little_endian.h"
+#include "text.h"
 #include "text_format.h"
 #include "utf8.h"
 
@@ -24,12 +27,6 @@ constexpr std::size_t kMaxComment = 0xFFFF;
 // zlib counts its input and output in 32-bit units: larger spans go in pieces.
 constexpr std::size_t kMaxZlibSpan = std::size_t{1} << 30;
 
-std::uint64_t Le(std::string_view bytes, std::size_t at, int size) {
-  std::uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
 [[noreturn]] void Fail(TextView what) { throw Damaged(Concat(u"архив ZIP: ", what)); }
 
 [[noreturn]] void FailEntry(const ZipEntry& entry, TextView what) {
@@ -41,7 +38,7 @@ std::size_t FindEnd(std::string_view bytes) {
   if (bytes.size() < kEndSize) Fail(u"файл короче каталога архива");
   const std::size_t lowest = bytes.size() - kEndSize > kMaxComment ? bytes.size() - kEndSize - kMaxComment : 0;
   for (std::size_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
-    if (Le(bytes, at, 4) == kEndOfDirectory) return at;
+    if (LittleEndian(bytes, at, 4) == kEndOfDirectory) return at;
   }
   Fail(u"нет каталога архива (файл обрезан?)");
 }
@@ -52,14 +49,14 @@ struct Directory {
 
 Directory ReadDirectoryPlace(std::string_view bytes) {
   const std::size_t end = FindEnd(bytes);
-  Directory directory{Le(bytes, end + 16, 4), Le(bytes, end + 12, 4), Le(bytes, end + 10, 2)};
+  Directory directory{LittleEndian(bytes, end + 16, 4), LittleEndian(bytes, end + 12, 4), LittleEndian(bytes, end + 10, 2)};
   const bool zip64 = directory.offset == 0xFFFFFFFF || directory.size == 0xFFFFFFFF || directory.count == 0xFFFF;
-  if (zip64 && end >= 20 && Le(bytes, end - 20, 4) == kZip64Locator) {
-    const std::uint64_t record = Le(bytes, end - 20 + 8, 8);
-    if (record > bytes.size() || bytes.size() - record < 56 || Le(bytes, record, 4) != kZip64End) {
+  if (zip64 && end >= 20 && LittleEndian(bytes, end - 20, 4) == kZip64Locator) {
+    const std::uint64_t record = LittleEndian(bytes, end - 20 + 8, 8);
+    if (record > bytes.size() || bytes.size() - record < 56 || LittleEndian(bytes, record, 4) != kZip64End) {
       Fail(u"каталог ZIP64 повреждён");
     }
-    directory = {Le(bytes, record + 48, 8), Le(bytes, record + 40, 8), Le(bytes, record + 32, 8)};
+    directory = {LittleEndian(bytes, record + 48, 8), LittleEndian(bytes, record + 40, 8), LittleEndian(bytes, record + 32, 8)};
   }
   if (directory.offset > bytes.size() || directory.size > bytes.size() - directory.offset) {
     Fail(u"каталог архива за концом файла");
@@ -70,14 +67,14 @@ Directory ReadDirectoryPlace(std::string_view bytes) {
 // The 64-bit sizes and offset of an entry whose 32-bit fields are full.
 void ReadZip64Extra(std::string_view extra, ZipEntry& entry) {
   for (std::size_t at = 0; at + 4 <= extra.size();) {
-    const std::uint64_t id = Le(extra, at, 2), size = Le(extra, at + 2, 2);
+    const std::uint64_t id = LittleEndian(extra, at, 2), size = LittleEndian(extra, at + 2, 2);
     if (size > extra.size() - at - 4) break;
     if (id == 1) {
       std::size_t field = at + 4;
       const auto take = [&](std::uint64_t& value) {
         if (value != 0xFFFFFFFF) return;
         if (field + 8 > at + 4 + size) Fail(u"поле ZIP64 записи короче нужного");
-        value = Le(extra, field, 8);
+        value = LittleEndian(extra, field, 8);
         field += 8;
       };
       take(entry.size);
@@ -89,21 +86,14 @@ void ReadZip64Extra(std::string_view extra, ZipEntry& entry) {
   }
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // Where an entry's data begin, checked against its local header.
 std::size_t DataOffset(std::string_view bytes, const ZipEntry& entry) {
   if (entry.headerOffset > bytes.size() || bytes.size() - entry.headerOffset < kLocalSize ||
-      Le(bytes, entry.headerOffset, 4) != kLocalHeader) {
+      LittleEndian(bytes, entry.headerOffset, 4) != kLocalHeader) {
     FailEntry(entry, u"нет её заголовка");
   }
-  const std::uint64_t data = entry.headerOffset + kLocalSize + Le(bytes, entry.headerOffset + 26, 2) +
-                             Le(bytes, entry.headerOffset + 28, 2);
+  const std::uint64_t data = entry.headerOffset + kLocalSize + LittleEndian(bytes, entry.headerOffset + 26, 2) +
+                             LittleEndian(bytes, entry.headerOffset + 28, 2);
   if (data > bytes.size() || entry.compressedSize > bytes.size() - data) FailEntry(entry, u"данные за концом файла");
   return static_cast<std::size_t>(data);
 }
@@ -129,7 +119,7 @@ class EntrySource : public ByteSource {
     const std::size_t count = entry_.method == 0 ? Copy(out, size) : Inflate(out, size);
     produced_ += count;
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(count));
-    archive_.CountInflated(entry_, count);
+    archive_.CountInflated(entry_, produced_);
     if (produced_ == entry_.size) Finish();
     return count;
   }
@@ -216,20 +206,21 @@ std::u16string EntryLabel(std::string_view name) {
   return label;
 }
 
-ZipArchive::ZipArchive(std::string_view bytes, const std::atomic<bool>* stop) : bytes_(bytes), stop_(stop) {
+ZipArchive::ZipArchive(std::string_view bytes, const std::atomic<bool>* stop, std::uint64_t maxTotal)
+    : bytes_(bytes), stop_(stop), maxTotal_(maxTotal) {
   const Directory directory = ReadDirectoryPlace(bytes);
   const std::string_view listing = bytes.substr(directory.offset, directory.size);
-  for (std::size_t at = 0; at + kCentralSize <= listing.size() && Le(listing, at, 4) == kCentralHeader;) {
-    const std::size_t nameSize = Le(listing, at + 28, 2), extraSize = Le(listing, at + 30, 2),
-                      commentSize = Le(listing, at + 32, 2);
+  for (std::size_t at = 0; at + kCentralSize <= listing.size() && LittleEndian(listing, at, 4) == kCentralHeader;) {
+    const std::size_t nameSize = LittleEndian(listing, at + 28, 2), extraSize = LittleEndian(listing, at + 30, 2),
+                      commentSize = LittleEndian(listing, at + 32, 2);
     if (listing.size() - at - kCentralSize < nameSize + extraSize + commentSize) Fail(u"каталог архива обрывается");
     ZipEntry entry;
-    entry.flags = static_cast<std::uint16_t>(Le(listing, at + 8, 2));
-    entry.method = static_cast<std::uint16_t>(Le(listing, at + 10, 2));
-    entry.crc = static_cast<std::uint32_t>(Le(listing, at + 16, 4));
-    entry.compressedSize = Le(listing, at + 20, 4);
-    entry.size = Le(listing, at + 24, 4);
-    entry.headerOffset = Le(listing, at + 42, 4);
+    entry.flags = static_cast<std::uint16_t>(LittleEndian(listing, at + 8, 2));
+    entry.method = static_cast<std::uint16_t>(LittleEndian(listing, at + 10, 2));
+    entry.crc = static_cast<std::uint32_t>(LittleEndian(listing, at + 16, 4));
+    entry.compressedSize = LittleEndian(listing, at + 20, 4);
+    entry.size = LittleEndian(listing, at + 24, 4);
+    entry.headerOffset = LittleEndian(listing, at + 42, 4);
     entry.name = listing.substr(at + kCentralSize, nameSize);
     std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
     ReadZip64Extra(listing.substr(at + kCentralSize + nameSize, extraSize), entry);
@@ -237,16 +228,18 @@ ZipArchive::ZipArchive(std::string_view bytes, const std::atomic<bool>* stop) : 
     at += kCentralSize + nameSize + extraSize + commentSize;
   }
   if (entries_.size() < directory.count && directory.count != 0xFFFF) Fail(u"каталог архива неполон");
+  reached_ = std::make_unique<std::atomic<std::uint64_t>[]>(entries_.size());
 }
 
 const ZipEntry* ZipArchive::Find(std::string_view name) const {
   for (const ZipEntry& entry : entries_) {
-    if (SameNameIgnoringCase(entry.name, name)) return &entry;
+    if (SameIgnoringLatinCase(std::string_view(entry.name), name)) return &entry;
   }
   return nullptr;
 }
 
 std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry) const {
+  IndexOf(entry);
   if (entry.flags & 1) FailEntry(entry, u"зашифрована");
   if (entry.method != 0 && entry.method != 8) FailEntry(entry, Concat(u"неизвестный способ сжатия ", entry.method));
   if (entry.method == 0 && entry.size != entry.compressedSize) FailEntry(entry, u"размеры не сходятся");
@@ -269,8 +262,24 @@ std::string ZipArchive::ReadAll(const ZipEntry& entry, std::uint64_t limit) cons
   return bytes;
 }
 
-void ZipArchive::CountInflated(const ZipEntry& entry, std::uint64_t bytes) const {
-  if ((inflated_ += bytes) > kMaxZipTotal) FailEntry(entry, u"распакованные записи вместе больше 4 ГиБ");
+std::size_t ZipArchive::IndexOf(const ZipEntry& entry) const {
+  if (&entry < entries_.data() || &entry >= entries_.data() + entries_.size()) {
+    throw std::invalid_argument("an entry of another archive");
+  }
+  return static_cast<std::size_t>(&entry - entries_.data());
+}
+
+void ZipArchive::CountInflated(const ZipEntry& entry, std::uint64_t produced) const {
+  std::atomic<std::uint64_t>& reached = reached_[IndexOf(entry)];
+  std::uint64_t before = reached.load();
+  while (produced > before && !reached.compare_exchange_weak(before, produced)) {
+  }
+  if (produced <= before) return;
+  if ((inflated_ += produced - before) > maxTotal_) {
+    const bool gibibytes = maxTotal_ % (std::uint64_t{1} << 30) == 0;
+    FailEntry(entry, Concat(u"распакованные записи вместе больше ", gibibytes ? maxTotal_ >> 30 : maxTotal_,
+                            gibibytes ? u" ГиБ" : u" байт"));
+  }
 }
 
 }  // namespace ap

@@ -45,6 +45,19 @@ std::string OoxmlPackage(std::string_view mainPart) {
                   {std::string(mainPart.substr(mainPart.starts_with('/') ? 1 : 0)), "<x/>"}});
 }
 
+std::string OdfManifest(std::string_view type) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+         "<manifest:file-entry manifest:media-type=\"" + std::string(type) + "\" manifest:full-path=\"/\"/>"
+         "</manifest:manifest>";
+}
+
+// An OpenDocument package written without its "mimetype" entry.
+std::string OdfPackage(std::string_view type) {
+  return MakeZip({{"content.xml", "<office:document-content/>"}, {"META-INF/manifest.xml", OdfManifest(type)}});
+}
+
 TEST(DetectFileKind, TellsWorkbooksAndRefusalsByTheirBytes) {
   const struct {
     const char* what;
@@ -65,7 +78,14 @@ TEST(DetectFileKind, TellsWorkbooksAndRefusalsByTheirBytes) {
       {"a main part elsewhere", OoxmlPackage("/excel/workbook.xml"), Kind(FileKind::Xlsx)},
       {"an .xlsb", OoxmlPackage("xl/workbook.bin"), Refused(Reason::BinaryWorkbook)},
       {"a .docx", OoxmlPackage("word/document.xml"), Refused(Reason::ZipNoWorkbook)},
+      {"LibreOffice's .ods without its mimetype entry", Fixture("workbook-no-mimetype.ods"), Kind(FileKind::Ods)},
       {"an .odt", MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text", false}}), Refused(Reason::ZipNoWorkbook)},
+      {"an .odt without a mimetype entry", OdfPackage("application/vnd.oasis.opendocument.text"), Refused(Reason::ZipNoWorkbook)},
+      {"an .ods manifest but no content.xml",
+       MakeZip({{"META-INF/manifest.xml", OdfManifest("application/vnd.oasis.opendocument.spreadsheet")}}),
+       Refused(Reason::ZipNoWorkbook)},
+      {"a damaged manifest", MakeZip({{"META-INF/manifest.xml", "<manifest><file-entry"}, {"content.xml", "<x/>"}}),
+       Refused(Reason::Damaged)},
       {"a ZIP of photos", MakeZip({{"photo.jpg", "\xFF\xD8\xFF"}}), Refused(Reason::ZipNoWorkbook)},
       {"an empty ZIP", MakeZip({}), Refused(Reason::ZipNoWorkbook)},
       {"a ZIP cut short", Fixture("workbook.xlsx").substr(0, 3000), Refused(Reason::Damaged)},
@@ -110,6 +130,8 @@ TEST(WorkbookRefusalMessage, SaysWhatTheFileIsAndWhatToDo) {
   EXPECT_EQ(message(MakeZip({{"a.txt", "a"}})), "Файл \"клиенты.xls\" - архив ZIP, а не таблица");
   EXPECT_EQ(message(Fixture("workbook.xlsx").substr(0, 3000)),
             "Файл \"клиенты.xls\" повреждён: архив ZIP: нет каталога архива (файл обрезан?)");
+  EXPECT_THROW(WorkbookRefusalMessage(u"a.xml", TableFileError::Refused(TableFileError::Reason::Spreadsheet)),
+               std::invalid_argument);
 }
 
 TEST(OpenWorkbook, OpensEachKindAndTheLogNamesIt) {

@@ -96,6 +96,75 @@ TEST(HtmlWorkbook, EveryTableIsASheet) {
   EXPECT_EQ(ReadAllRows(*book, 2), (Rows{{1, {u"вложенная"}}}));
 }
 
+// A <table> in a cell is a table within it; one elsewhere in a table ends
+// that table and begins the next, as a browser reads the markup.
+TEST(HtmlWorkbook, TablesEndAsInABrowser) {
+  const struct {
+    const char* what;
+    TextView html;
+    std::vector<Rows> sheets;
+  } cases[] = {
+      {"a table between rows ends the one before; stray rows after it are in none",
+       u"<table><tr><td>1</td></tr><table><tr><td>2</td></tr></table><tr><td>3</td></tr></table>",
+       {{{1, {u"1"}}}, {{1, {u"2"}}}}},
+      {"a table after a closed cell or in a caption ends it too",
+       u"<table><tr><td>1</td><table><tr><td>2</table><table><caption>x<table><tr><td>3</table>",
+       {{{1, {u"1"}}}, {{1, {u"2"}}}, {}, {{1, {u"3"}}}}},
+      {"tables left open in cells, each in the cell before it",
+       u"<table><tr><td>1<table><tr><td>2<table><tr><td>3</td><td>4", {{{1, {u"1"}}}, {{1, {u"2"}}}, {{1, {u"3", u"4"}}}}},
+      {"the cell's text goes on after the table inside it",
+       u"<table><tr><td>a<table><tr><td>b<table><tr><td>c</table>d</table>e</td><td>f</td></tr></table>",
+       {{{1, {u"ae", u"f"}}}, {{1, {u"bd"}}}, {{1, {u"c"}}}}},
+      {"a </table> with no table open is nothing", u"</table><table><tr><td>1</table></table><tr><td>2", {{{1, {u"1"}}}}},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = ToUtf8(c.html);
+    const auto book = OpenHtmlWorkbook(bytes);
+    ASSERT_EQ(book->sheets().size(), c.sheets.size()) << c.what;
+    for (std::size_t sheet = 0; sheet < c.sheets.size(); ++sheet) EXPECT_EQ(ReadAllRows(*book, sheet), c.sheets[sheet]) << c.what;
+  }
+}
+
+// Thousands of tables, each left open: every one is read to its own end,
+// not the page's, so the page costs what its size does.
+TEST(HtmlWorkbook, ThousandsOfOpenTablesAreEachReadToTheirOwnEnd) {
+  constexpr std::size_t kTables = 20000;
+  std::string page;
+  for (std::size_t k = 1; k <= kTables; ++k) page += "<table><tr><td>" + std::to_string(k) + "</td></tr>";
+  const auto book = OpenHtmlWorkbook(page);
+  ASSERT_EQ(book->sheets().size(), kTables);
+  const auto first = book->FirstRecords();
+  ASSERT_EQ(first.size(), kTables);
+  for (std::size_t k = 0; k < kTables; ++k) {
+    ASSERT_EQ(first[k].size(), 1u) << k;
+    EXPECT_EQ(ToUtf8(first[k][0].cells.at(0)), std::to_string(k + 1)) << k;
+  }
+}
+
+// Tables in cells nest 128 deep, as deep as a browser builds them; deeper is
+// no page but a damaged one.
+TEST(HtmlWorkbook, TablesNestedTooDeepAreRefused) {
+  const auto nested = [](std::size_t depth) {
+    std::string page;
+    for (std::size_t k = 0; k < depth; ++k) page += "<table><tr><td>";
+    return page + "x";
+  };
+  const std::string deepest = nested(128);
+  const auto book = OpenHtmlWorkbook(deepest);
+  ASSERT_EQ(book->sheets().size(), 128u);
+  EXPECT_EQ(ReadAllRows(*book, 127), (Rows{{1, {u"x"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 0), (Rows{}));
+  for (const std::size_t depth : {129, 50000}) {
+    try {
+      OpenHtmlWorkbook(nested(depth));
+      ADD_FAILURE() << depth << " tables deep read";
+    } catch (const TableFileError& error) {
+      EXPECT_EQ(error.reason(), TableFileError::Reason::Damaged);
+      EXPECT_EQ(ToUtf8(error.detail()), "таблица 129: таблицы вложены глубже 128 уровней");
+    }
+  }
+}
+
 TEST(HtmlWorkbook, TheCharsetComesFromTheMarkThenTheMarkupThenTheTextRules) {
   const Text table = u"<table><tr><td>Ёлка</td></tr></table>";
   const struct {

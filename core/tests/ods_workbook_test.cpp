@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file_kind.h"
 #include "core/table_file.h"
 #include "core/utf8.h"
 #include "support/workbook_files.h"
@@ -30,6 +31,20 @@ TEST(OdsWorkbook, ReadsWhatLibreOfficeSaved) {
                     u"звонить\nпосле 14:00"}},
                   {3, {u"Мария", u"+7 (903) 765-43-21", u"", u"31.12.2024 09:05", u"", u"", u"ЛОЖЬ", u"0,3", u"Жирный и обычный"}},
                   {5, {u"Олег  Сидоров", u"89031112233", u"oleg@x.ru", u"", u"", u"-1E-05", u"", u"1E+20"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 1), (Rows{{1, {u"phone"}}, {2, {u"79000000000"}}}));
+}
+
+// Some programs write a package without its "mimetype" entry; the file is
+// LibreOffice's with that entry taken out.
+TEST(OdsWorkbook, ReadsAPackageWithoutItsMimetypeEntryAsAnyOther) {
+  const std::string with = Fixture("workbook.ods"), without = Fixture("workbook-no-mimetype.ods");
+  ASSERT_EQ(DetectFileKind(without), FileKind::Ods);
+  const auto expected = OpenWorkbook(with, FileKind::Ods), book = OpenWorkbook(without, FileKind::Ods);
+  ASSERT_EQ(book->sheets().size(), 2u);
+  for (std::size_t sheet = 0; sheet < 2; ++sheet) {
+    EXPECT_EQ(book->sheets()[sheet].name, expected->sheets()[sheet].name);
+    EXPECT_EQ(ReadAllRows(*book, sheet), ReadAllRows(*expected, sheet)) << sheet;
+  }
   EXPECT_EQ(ReadAllRows(*book, 1), (Rows{{1, {u"phone"}}, {2, {u"79000000000"}}}));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "core/charset_names.h"
 
 namespace ap {
 namespace {
@@ -100,6 +101,7 @@ TEST(XmlPieces, LeavesPartsOfOtherShapesWhole) {
   } cases[] = {
       {"UTF-16", "\xFF\xFE<\0?\0"},
       {"another encoding declared", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><worksheet><sheetData>" + rows + kTail},
+      {"an encoding not quoted", "<?xml version=\"1.0\" encoding=utf-8?><worksheet><sheetData>" + rows + kTail},
       {"a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE worksheet><worksheet><sheetData>" + rows + kTail},
       {"no rows", "<worksheet><sheetData/></worksheet>"},
       {"a row outside the rows", "<worksheet><row r=\"1\"/><sheetData>" + rows + kTail},
@@ -113,6 +115,23 @@ TEST(XmlPieces, LeavesPartsOfOtherShapesWhole) {
   const Cut strings = CutPart("<sst count=\"2\"><si><t>a</t></si><si><t>b</t></si></sst>", "sst", "si");
   EXPECT_EQ(strings.pieces, (std::vector<std::string>{"<sst><si><t>a</t></si><si><t>b</t></si></sst>"}));
   EXPECT_EQ(strings.frame, "<sst count=\"2\"></sst>");
+}
+
+// What HTML pages and the parts of workbooks declare.
+TEST(XmlDeclaredEncoding, ReadsTheNameAsXmlQuotesIt) {
+  const struct {
+    std::string_view declaration;
+    std::optional<std::string_view> name;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"", "windows-1251"},
+      {"<?xml version='1.0' encoding = 'UTF-8'", "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\r\n\"utf-8\"", "utf-8"},
+      {"<?xml version=\"1.0\"", std::nullopt},
+      {"<?xml version=\"1.0\" encoding=utf-8", ""},
+      {"<?xml version=\"1.0\" encoding=\"utf-8", ""},
+      {"<?xml version=\"1.0\" encoding", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlDeclaredEncoding(c.declaration), c.name) << c.declaration;
 }
 
 }  // namespace

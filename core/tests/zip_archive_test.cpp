@@ -128,14 +128,34 @@ TEST(ZipArchive, DamagedArchivesAreRefused) {
   }
 }
 
+// Each entry counts once, with the most of it read: a part read twice
+// (an .ods's content.xml, to find its sheets and to convert one) counts as one.
+TEST(ZipArchive, AllEntriesTogetherInflateToAtMostTheTotalEachCountedOnce) {
+  const std::string a = Sample(3000), b = Sample(2000);
+  const std::string bytes = MakeZip({{"a.xml", a}, {"b.xml", b}});
+  const ZipArchive archive(bytes, nullptr, 4000);
+  const ZipEntry& first = *archive.Find("a.xml");
+  for (int time = 0; time < 3; ++time) EXPECT_EQ(archive.ReadAll(first, 10'000), a) << time;
+  const auto part = archive.Open(first);
+  std::string start(100, '\0');
+  EXPECT_EQ(part->Read(start.data(), start.size()), start.size());
+  try {
+    archive.ReadAll(*archive.Find("b.xml"), 10'000);
+    ADD_FAILURE() << "read past the total";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(ToUtf8(error.detail()), "архив ZIP, запись \"b.xml\": распакованные записи вместе больше 4000 байт");
+  }
+}
+
 TEST(ZipArchive, AllEntriesTogetherInflateToAtMostFourGibibytes) {
-  const std::string bytes = MakeZip({{"a.xml", "abc"}});
+  const std::string bytes = MakeZip({{"a.xml", "abc"}, {"b.xml", "def"}});
   const ZipArchive archive(bytes);
   archive.CountInflated(archive.entries()[0], kMaxZipTotal - 3);
-  EXPECT_EQ(archive.ReadAll(archive.entries()[0], 10), "abc");
+  EXPECT_EQ(archive.ReadAll(archive.entries()[1], 10), "def");
+  EXPECT_EQ(archive.ReadAll(archive.entries()[1], 10), "def");
   try {
-    archive.ReadAll(archive.entries()[0], 10);
-    ADD_FAILURE() << "read past the total";
+    archive.CountInflated(archive.entries()[0], kMaxZipTotal - 2);
+    ADD_FAILURE() << "counted past the total";
   } catch (const TableFileError& error) {
     EXPECT_EQ(ToUtf8(error.detail()), "архив ZIP, запись \"a.xml\": распакованные записи вместе больше 4 ГиБ");
   }

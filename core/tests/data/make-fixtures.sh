@@ -57,3 +57,7 @@ except Exception:
     pass  # the office is gone before it answers
 office.wait(timeout=60)
 PYTHON
+# An .ods without its "mimetype" entry, as some programs write packages:
+# LibreOffice's own file with that entry taken out (needs zip).
+cp workbook.ods workbook-no-mimetype.ods
+zip -q -d workbook-no-mimetype.ods mimetype

@@ -67,7 +67,7 @@ void ReadTheStartsOfHtmlTables(benchmark::State& state) {
       for (int close = 0; close < 127; ++close) page += "</table>";
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(OpenHtmlWorkbook(page)->FirstRecords().size());
+  for (auto _ : state) benchmark::DoNotOptimize(OpenHtmlWorkbook(page)->FirstRecords(nullptr).size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(ReadTheStartsOfHtmlTables)

@@ -97,7 +97,8 @@ struct TablePlace {
 // browser, a <table> inside a cell is a table of its own within that cell,
 // and one anywhere else in a table ends that table and begins the next;
 // </table> ends the innermost table, and the page's end all that are open.
-std::vector<TablePlace> FindTables(TextView text) {
+// Throws ConversionStopped once `stop` turns true.
+std::vector<TablePlace> FindTables(TextView text, const std::atomic<bool>* stop) {
   struct Open {
     std::size_t index;
     bool inCell;
@@ -108,6 +109,7 @@ std::vector<TablePlace> FindTables(TextView text) {
   for (std::size_t before = 0;; before = scanner.position()) {
     const HtmlScanner::Piece piece = scanner.Next();
     if (piece == HtmlScanner::Piece::End) break;
+    ThrowIfStopped(stop);
     if (piece != HtmlScanner::Piece::Tag) continue;
     const HtmlTag& tag = scanner.tag();
     if (!SameHtmlName(tag.name, u"table")) {
@@ -306,19 +308,8 @@ class HtmlWorkbook : public Workbook {
     const InputEncoding input = DetectTextEncoding(bytes, declared ? declared : encoding);
     encoding_ = input.encoding;
     DecodeBytes(bytes.substr(input.markSize), input.encoding, input.markSize, text_);  // checked by DetectTextEncoding
-<<<<<<< HEAD
-    HtmlScanner scanner(text_);
-    for (HtmlScanner::Piece piece; (piece = scanner.Next()) != HtmlScanner::Piece::End;) {
-      ThrowIfStopped(stop);
-      if (piece == HtmlScanner::Piece::Tag && !scanner.tag().end && SameHtmlName(scanner.tag().name, u"table")) {
-        starts_.push_back(scanner.position());
-        sheets_.push_back({Concat(u"Таблица ", sheets_.size() + 1), true});
-      }
-    }
-=======
-    tables_ = FindTables(text_);
+    tables_ = FindTables(text_, stop);
     for (std::size_t table = 0; table < tables_.size(); ++table) sheets_.push_back({Concat(u"Таблица ", table + 1), true});
->>>>>>> mends-b
   }
 
   FileKind kind() const override { return FileKind::Html; }

@@ -19,15 +19,10 @@ namespace ap {
 
 // The text's encoding: a byte order mark; else the charset that an XML
 // declaration or a <meta> in the first 64 KiB names; else `encoding`; else
-<<<<<<< HEAD
-// the encoding rules of text files. Throws TableFileError for damaged text;
+// the encoding rules of text files. Throws TableFileError for damaged text,
+// and (Damaged) for tables in cells nested more than 128 deep;
 // ConversionStopped once `stop` turns true while its tables are found.
 std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
                                            const std::atomic<bool>* stop = nullptr);
-=======
-// the encoding rules of text files. Throws TableFileError for damaged text,
-// and (Damaged) for tables in cells nested more than 128 deep.
-std::unique_ptr<Workbook> OpenHtmlWorkbook(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
->>>>>>> mends-b
 
 }  // namespace ap

@@ -133,7 +133,7 @@ TEST(HtmlWorkbook, ThousandsOfOpenTablesAreEachReadToTheirOwnEnd) {
   for (std::size_t k = 1; k <= kTables; ++k) page += "<table><tr><td>" + std::to_string(k) + "</td></tr>";
   const auto book = OpenHtmlWorkbook(page);
   ASSERT_EQ(book->sheets().size(), kTables);
-  const auto first = book->FirstRecords();
+  const auto first = book->FirstRecords(nullptr);
   ASSERT_EQ(first.size(), kTables);
   for (std::size_t k = 0; k < kTables; ++k) {
     ASSERT_EQ(first[k].size(), 1u) << k;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <type_traits>
+#include <unordered_map>
 #include <thread>
 #include <cmath>
 #include <optional>
@@ -136,7 +137,8 @@ class WorkbookPartHandler : public XmlHandler {
   std::vector<std::string> ids;
 };
 
-// cellXfs: the cell formats that a cell's s attribute counts, by what they show.
+// cellXfs: the cell formats that a cell's s attribute counts, by what they
+// show; their number formats looked up by id, built-in or from numFmts.
 class StylesHandler : public XmlHandler {
  public:
   void StartElement(XmlName name, const XmlAttributes& attributes) override {
@@ -145,7 +147,7 @@ class StylesHandler : public XmlHandler {
     if (depth_ != 3) return;
     const auto id = ParseNumber<unsigned>(attributes.Get("numFmtId")).value_or(0);
     if (section_ == "numFmts" && name == "numFmt") {
-      custom_.push_back({id, FormatCodeShape(attributes.Get("formatCode"))});
+      custom_.insert_or_assign(id, FormatCodeShape(attributes.Get("formatCode")));  // the last of an id counts
     } else if (section_ == "cellXfs" && name == "xf") {
       formats_.push_back(id);
     }
@@ -156,12 +158,10 @@ class StylesHandler : public XmlHandler {
 
   std::vector<DateShape> Shapes() const {
     std::vector<DateShape> shapes;
+    shapes.reserve(formats_.size());
     for (const unsigned id : formats_) {
-      DateShape shape = BuiltinFormatShape(id);
-      for (const auto& [customId, customShape] : custom_) {
-        if (customId == id) shape = customShape;
-      }
-      shapes.push_back(shape);
+      const auto custom = custom_.find(id);
+      shapes.push_back(custom != custom_.end() ? custom->second : BuiltinFormatShape(id));
     }
     return shapes;
   }
@@ -169,7 +169,7 @@ class StylesHandler : public XmlHandler {
  private:
   std::size_t depth_ = 0;
   std::string section_;
-  std::vector<std::pair<unsigned, DateShape>> custom_;
+  std::unordered_map<unsigned, DateShape> custom_;
   std::vector<unsigned> formats_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/table_file.h"
 #include "core/utf8.h"
 #include "support/workbook_files.h"
@@ -114,6 +116,42 @@ TEST(XlsxWorkbook, NumbersAsInGeneralFormatAndDatesByTheirStyle) {
     const std::string cell = "<row r=\"1\"><c r=\"A1\" s=\"" + std::to_string(c.style) + "\"><v>" + c.value + "</v></c></row>";
     EXPECT_EQ(SheetRows(cell, {}, kStyles), (Rows{{1, {Text(c.shown)}}})) << c.value << " in style " << c.style;
   }
+}
+
+// Styles of tens of thousands of number formats and cell formats, as some
+// generators write them: each cell format shows the shape of its own number
+// format, the last code of an id given twice, a built-in id its built-in one.
+TEST(XlsxWorkbook, ManyNumberFormatsEachCellFormatShowsItsOwn) {
+  constexpr int kFormats = 20000;
+  const struct {
+    const char* code;
+    TextView shown;  // of 1.75
+  } formats[] = {{"0.00", u"1,75"}, {"dd.mm.yyyy", u"01.01.1900 18:00"}, {"hh:mm", u"18:00"}, {"[h]:mm", u"42:00"}};
+  std::string styles = "<numFmts>";
+  for (int k = 0; k < kFormats; ++k) {
+    styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + formats[k % 4].code + "\"/>";
+  }
+  styles += "<numFmt numFmtId=\"165\" formatCode=\"General\"/></numFmts><cellXfs>";  // 165, a date, again
+  // Cell format k names format 164 + (k * 7919) % kFormats: the ids in no order.
+  const auto formatOf = [](int k) { return k * 7919 % kFormats; };
+  for (int k = 0; k < kFormats; ++k) styles += "<xf numFmtId=\"" + std::to_string(164 + formatOf(k)) + "\"/>";
+  styles += "<xf numFmtId=\"14\"/><xf numFmtId=\"20\"/><xf numFmtId=\"0\"/></cellXfs>";
+
+  const auto shownBy = [&](int style) -> Text {
+    if (style == kFormats) return u"01.01.1900 18:00";
+    if (style == kFormats + 1) return u"18:00";
+    if (style >= kFormats + 2 || formatOf(style) == 1) return u"1,75";  // General, or no such cell format
+    return Text(formats[formatOf(style) % 4].shown);
+  };
+  std::string row = "<row r=\"1\">";
+  StringList expected;
+  // 17679 names 165.
+  for (const int style : {0, 1, 2, 3, 4, 5, 6, 7, 9999, 12345, 17679, 19998, 19999, 20000, 20001, 20002, 20003}) {
+    row += "<c s=\"" + std::to_string(style) + "\"><v>1.75</v></c>";
+    expected.push_back(shownBy(style));
+  }
+  ASSERT_NE(std::find(expected.begin(), expected.end(), u"42:00"), expected.end());
+  EXPECT_EQ(SheetRows(row + "</row>", {}, styles), (Rows{{1, expected}}));
 }
 
 TEST(XlsxWorkbook, Date1904CountsFromItsOwnFirstDay) {

@@ -20,6 +20,7 @@
 #include "background_job.h"
 #include "row_builder.h"
 #include "text_format.h"
+#include "text_split.h"
 #include "xml_reader.h"
 #include "zip_archive.h"
 
@@ -55,16 +56,7 @@ void FinishText(Text& text, std::size_t from) {
     text[out++] = text[i++];
   }
   text.resize(out);
-  out = from;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == kCr) {
-      text[out++] = kLf;
-      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
+  LineBreaksAsLf(text, from);
 }
 
 template <typename Number>

@@ -177,18 +177,29 @@ class OdsTable {
       Advance(column_, cellRepeats_, kMaxSheetColumns);
       return;
     }
-    cells_.EndCell();
-    if (cellRepeats_ > 1) {
-      if (cellRepeats_ > kMaxSheetColumns - column_) reader_.Fail(u"столбцов больше, чем бывает на листе");
-      CountRepeated(cellRepeats_ - 1);
-      const Text cell = cells_.text().substr(start);
-      for (std::uint64_t k = 1; k < cellRepeats_; ++k) {
-        cells_.StartCell(static_cast<std::size_t>(column_ + k));
-        cells_.Append(cell);
-        cells_.EndCell();
+    GuardRow([&] {
+      cells_.EndCell();
+      if (cellRepeats_ > 1) {
+        if (cellRepeats_ > kMaxSheetColumns - column_) reader_.Fail(u"столбцов больше, чем бывает на листе");
+        CountRepeated(cellRepeats_ - 1);
+        const Text cell = cells_.text().substr(start);
+        for (std::uint64_t k = 1; k < cellRepeats_; ++k) {
+          cells_.StartCell(static_cast<std::size_t>(column_ + k));
+          cells_.Append(cell);  // the row's bound before the copy
+          cells_.EndCell();
+        }
       }
-    }
+    });
     column_ += cellRepeats_;
+  }
+
+  template <typename Body>
+  void GuardRow(Body body) {
+    try {
+      body();
+    } catch (const RowTooLong&) {
+      reader_.Fail(Concat(u"текст строки ", number_ + 1, u" длиннее 16777216 знаков"));
+    }
   }
 
   // A typed cell's value in place of the text it shows.
@@ -245,11 +256,13 @@ class OdsTable {
   void AddRepeated(std::size_t count, char16_t unit) {
     hasText_ = true;
     if (!collect_) return;
-    try {
-      cells_.AppendRepeated(count, unit);
-    } catch (const CellTooLong&) {
-      TooLong();
-    }
+    GuardRow([&] {
+      try {
+        cells_.AppendRepeated(count, unit);
+      } catch (const CellTooLong&) {
+        TooLong();
+      }
+    });
   }
 
   [[noreturn]] void TooLong() const { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }

@@ -17,6 +17,14 @@ class CellTooLong : public std::length_error {
   CellTooLong() : std::length_error("a cell longer than the bound") {}
 };
 
+// Thrown when a row's cells together grow past kMaxRowUnits, before the text
+// that would take them past it is copied (a repeated cell, a shared string
+// in many cells); the reader names the place.
+class RowTooLong : public std::length_error {
+ public:
+  RowTooLong() : std::length_error("a row longer than the bound") {}
+};
+
 class RowBuilder {
  public:
   // Forgets the row's cells.
@@ -34,7 +42,9 @@ class RowBuilder {
     ends_.resize(column, text_.size());
     open_ = true;
   }
+  // Also where text the reader wrote into text() is held to the row's bound.
   void EndCell() {
+    if (text_.size() > kMaxRowUnits) throw RowTooLong();
     if (open_) ends_.push_back(text_.size());
     open_ = false;
   }
@@ -83,6 +93,7 @@ class RowBuilder {
  private:
   void Reserve(std::size_t more) {
     if (cellSize() + more > kMaxCellUnits) throw CellTooLong();
+    if (text_.size() + more > kMaxRowUnits) throw RowTooLong();
   }
 
   Text text_;

@@ -475,11 +475,13 @@ class XlsxRowParser {
     phonetic_ = 0;
     try {
       WriteValue();
+      if (cells_.cellSize() > kMaxCellUnits) TooLong();
+      cells_.EndCell();
     } catch (const CellTooLong&) {
       TooLong();
+    } catch (const RowTooLong&) {
+      reader_.Fail(Concat(u"текст строки ", number_, u" длиннее 16777216 знаков"));
     }
-    if (cells_.cellSize() > kMaxCellUnits) TooLong();
-    cells_.EndCell();
   }
 
   // The cell's text by its type, after what an inline string put there.

@@ -259,6 +259,28 @@ TEST(XlsxWorkbook, ALargeSheetReadInPiecesGivesTheRowsOfOneParser) {
   }
 }
 
+// One shared string of a million characters in every cell of a row: the
+// row is refused at the cell that takes it past the bound.
+TEST(XlsxWorkbook, ARowLongerThanTheBoundIsRefused) {
+  std::string row = "<row r=\"1\"><c t=\"inlineStr\"><is><t>phone</t></is></c></row><row r=\"2\">";
+  for (int k = 0; k < 300; ++k) row += "<c t=\"s\"><v>0</v></c>";
+  row += "</row>";
+  const std::string bytes = MakeXlsx({{"Лист1", row, ""}}, {std::string(1'000'000, 'x')});
+  const std::string part = testing::SpreadsheetMlPart("worksheet", "<sheetData>" + row + "</sheetData>");
+  const std::string cell = "<c t=\"s\"><v>0</v></c>";
+  std::size_t seventeenth = part.find("<row r=\"2\">");
+  for (int k = 0; k < 17; ++k) seventeenth = part.find(cell, seventeenth + 1);
+  const std::size_t end = part.find("</c>", seventeenth);  // of the seventeenth cell
+  try {
+    ReadAllRows(*OpenXlsxWorkbook(bytes));
+    FAIL() << "read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(error.reason(), TableFileError::Reason::Damaged);
+    EXPECT_EQ(ToUtf8(error.detail()), "xl/worksheets/sheet1.xml, строка 2, позиция " +
+                                          std::to_string(end - part.find('\n')) + ": текст строки 2 длиннее 16777216 знаков");
+  }
+}
+
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
   testing::ZipPart workbook{"xl/workbook.xml",
                             "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"

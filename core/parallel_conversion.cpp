@@ -358,7 +358,9 @@ class CellBatch {
     rows_.push_back({number, cellEnds_.size(), notes_.size() + row.notes.size()});
     notes_.insert(notes_.end(), row.notes.begin(), row.notes.end());
   }
-  std::size_t units() const { return text_.size(); }
+  // Its text and its cells: a row of empty cells between two values, which
+  // has little text, still costs memory and work for each cell.
+  std::size_t units() const { return text_.size() + cellEnds_.size(); }
   bool empty() const { return rows_.empty(); }
   // Forgets the rows, keeping the memory for the next ones.
   void Clear() {

@@ -590,8 +590,14 @@ struct ParsedPiece {
     bool counted;  // else counted from the row before the piece
     std::size_t cellsEnd;
   };
+  // The cells that hold text, each where it ends in `text` and its column:
+  // the empty ones between are given as the row is, costing nothing here.
+  struct Cell {
+    std::size_t end;
+    std::size_t column;
+  };
   Text text;
-  std::vector<std::size_t> cellEnds;  // where each cell ends in text
+  std::vector<Cell> cells;
   std::vector<Row> rows;
   std::uint64_t end = 0;  // bytes of the part up to the piece's end
   bool failed = false;    // the part is read whole instead, to tell what is wrong where
@@ -620,11 +626,12 @@ class PieceParser : private XmlHandler {
   void EndElement(XmlName name) override {
     if (!rows_.End(name)) return;
     rows_.cells().Emit(row_);
-    for (const TextView cell : row_.cells) {
-      parsed_.text += cell;
-      parsed_.cellEnds.push_back(parsed_.text.size());
+    for (std::size_t column = 0; column < row_.cells.size(); ++column) {
+      if (row_.cells[column].empty()) continue;
+      parsed_.text += row_.cells[column];
+      parsed_.cells.push_back({parsed_.text.size(), column});
     }
-    parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cellEnds.size()});
+    parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cells.size()});
   }
   void Characters(std::string_view text) override { rows_.Characters(text); }
 
@@ -683,10 +690,12 @@ class PiecedSheetRows : public SheetRows {
     row.position = current_->end;
     row.cells.clear();
     std::size_t cell = given_ == 0 ? 0 : current_->rows[given_ - 1].cellsEnd;
-    std::size_t start = cell == 0 ? 0 : current_->cellEnds[cell - 1];
+    std::size_t start = cell == 0 ? 0 : current_->cells[cell - 1].end;
     for (; cell < at.cellsEnd; ++cell) {
-      row.cells.emplace_back(current_->text.data() + start, current_->cellEnds[cell] - start);
-      start = current_->cellEnds[cell];
+      const ParsedPiece::Cell& given = current_->cells[cell];
+      row.cells.resize(given.column, TextView(current_->text.data(), 0));  // the empty cells before it
+      row.cells.emplace_back(current_->text.data() + start, given.end - start);
+      start = given.end;
     }
     ++given_;
     ++rows_;

@@ -281,6 +281,34 @@ TEST(XlsxWorkbook, ARowLongerThanTheBoundIsRefused) {
   }
 }
 
+// Rows of a few values far apart, in a sheet large enough to be read in
+// pieces: each row as one parser gives it, the empty cells between kept.
+TEST(XlsxWorkbook, EmptyCellsBetweenValuesInASheetReadInPieces) {
+  std::string data;
+  for (int r = 1; r <= 40000; ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>" +
+            (r % 2 == 0 ? "<c r=\"C" + n + "\"><v>3</v></c>" : "") + "<c r=\"AZ" + n + "\"><v>52</v></c></row>";
+  }
+  ASSERT_GT(data.size(), std::size_t{2} << 20);
+  const std::string bytes = MakeXlsx({{"Лист1", data, ""}});
+  const auto book = OpenXlsxWorkbook(bytes);
+  const auto reader = book->Open(0);
+  CellRow row;
+  std::uint64_t rows = 0;
+  while (reader->Next(row)) {
+    ++rows;
+    ASSERT_EQ(row.number, rows);
+    const std::string number = std::to_string(rows);
+    StringList expected(52);
+    expected[0] = Text(number.begin(), number.end());
+    if (rows % 2 == 0) expected[2] = u"3";
+    expected[51] = u"52";
+    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()), expected) << "row " << rows;
+  }
+  EXPECT_EQ(rows, 40000u);
+}
+
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
   testing::ZipPart workbook{"xl/workbook.xml",
                             "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"

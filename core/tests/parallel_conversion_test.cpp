@@ -457,7 +457,7 @@ TEST(ConvertCellRows, RowsOfEmptyCellsBetweenTwoValuesAreCutIntoStretchesByTheir
   }
   const Expected expected = OneConverter(table);
   const std::vector<StringList> records = testing::ReadRecords(table, kTab);
-  std::size_t units = 0;  // text and cells
+  std::size_t units = 0;  // text and cells, a cell as at least one unit
   for (const StringList& record : records) {
     units += record.size();
     for (const Text& cell : record) units += cell.size();

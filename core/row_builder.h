@@ -38,15 +38,14 @@ class RowBuilder {
   // Starts the cell of 0-based `column`, at or after columns(); the cells
   // before it are empty.
   void StartCell(std::size_t column) {
-    EndCell();
+    Close();
     ends_.resize(column, text_.size());
     open_ = true;
   }
   // Also where text the reader wrote into text() is held to the row's bound.
   void EndCell() {
     if (text_.size() > kMaxRowUnits) throw RowTooLong();
-    if (open_) ends_.push_back(text_.size());
-    open_ = false;
+    Close();
   }
   // Text of the open cell.
   void Append(TextView text) {
@@ -78,7 +77,7 @@ class RowBuilder {
 
   // The cells up to the last one that holds text, as views of this builder.
   void Emit(CellRow& row) {
-    EndCell();
+    Close();
     std::size_t count = ends_.size();
     while (count > 0 && ends_[count - 1] == (count > 1 ? ends_[count - 2] : 0)) --count;
     row.cells.clear();
@@ -94,6 +93,12 @@ class RowBuilder {
   void Reserve(std::size_t more) {
     if (cellSize() + more > kMaxCellUnits) throw CellTooLong();
     if (text_.size() + more > kMaxRowUnits) throw RowTooLong();
+  }
+  // Only the reader's EndCell checks the bound: a cell it started is ended
+  // by it, and text_ grows past the bound by no more than one cell before.
+  void Close() {
+    if (open_) ends_.push_back(text_.size());
+    open_ = false;
   }
 
   Text text_;

@@ -7,6 +7,7 @@ far more than their size: its time and peak memory on each.
 Each file is a few kilobytes: styles with tens of thousands of number
 formats and cell formats; one row whose cells repeat a cell of a million
 characters (.ods), or share one string of a million characters (.xlsx);
+rows that each hold the same shared string of 10,000 characters;
 rows whose only cells are the first and the last column of the sheet
 (.xlsx, .ods), with every cell between empty. Written under
 build/bench/crafted/; each run's result goes to a file beside it. Prints per
@@ -97,6 +98,14 @@ def shared_string_file(path, cells):
     write_xlsx(path, '<row r="1">' + inline("A1", "phone") + f'</row><row r="2">{row}</row>', strings=["x" * 1_000_000])
 
 
+def shared_string_rows_file(path, rows):
+    """`rows` rows below a header, each a phone and the same shared string of 10,000 characters."""
+    data = '<row r="1">' + inline("A1", "phone") + "</row>"
+    for r in range(2, rows + 2):
+        data += f'<row r="{r}"><c r="A{r}"><v>{79000000000 + r}</v></c><c r="B{r}" t="s"><v>0</v></c></row>'
+    write_xlsx(path, data, strings=["x" * 10_000])
+
+
 def ods_repeat_file(path, paragraph, repeats):
     """One row of one cell holding `paragraph`, repeated `repeats` times."""
     cell = f'<table:table-cell table:number-columns-repeated="{repeats}"><text:p>{paragraph}</text:p></table:table-cell>'
@@ -127,6 +136,7 @@ CASES = [
     ("styles-40000.xlsx", lambda p: styles_file(p, 40_000)),
     ("styles-160000.xlsx", lambda p: styles_file(p, 160_000)),
     ("shared-string-300-cells.xlsx", lambda p: shared_string_file(p, 300)),
+    ("shared-string-in-30000-rows.xlsx", lambda p: shared_string_rows_file(p, 30_000)),
     ("long-cell-repeated-500.ods", lambda p: ods_repeat_file(p, "x" * 1_000_000, 500)),
     ("blanks-cell-repeated-500.ods", lambda p: ods_repeat_file(p, '<text:s text:c="1000000"/>', 500)),
     ("gaps-1000-rows.xlsx", lambda p: xlsx_gaps_file(p, 1000)),

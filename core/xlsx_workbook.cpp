@@ -600,8 +600,12 @@ struct ParsedPiece {
   std::vector<Cell> cells;
   std::vector<Row> rows;
   std::uint64_t end = 0;  // bytes of the part up to the piece's end
-  bool failed = false;    // the part is read whole instead, to tell what is wrong where
+  bool failed = false;    // the part is read whole instead: to tell what is wrong where, or a row at a time
 };
+
+// A piece's rows are held until they are given: their text is bounded, since
+// shared strings can make it any multiple of the piece's own size.
+constexpr std::size_t kMaxPieceUnits = std::size_t{8} << 20;
 
 class PieceParser : private XmlHandler {
  public:
@@ -613,7 +617,7 @@ class PieceParser : private XmlHandler {
 
   ParsedPiece Parse() {
     try {
-      while (reader_.Continue()) {
+      while (!parsed_.failed && reader_.Continue()) {
       }
     } catch (const TableFileError&) {
       parsed_.failed = true;
@@ -632,6 +636,10 @@ class PieceParser : private XmlHandler {
       parsed_.cells.push_back({parsed_.text.size(), column});
     }
     parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cells.size()});
+    if (parsed_.text.size() > kMaxPieceUnits) {
+      parsed_.failed = true;  // read by the one parser instead, a row at a time
+      reader_.Pause();
+    }
   }
   void Characters(std::string_view text) override { rows_.Characters(text); }
 

@@ -309,6 +309,33 @@ TEST(XlsxWorkbook, EmptyCellsBetweenValuesInASheetReadInPieces) {
   EXPECT_EQ(rows, 40000u);
 }
 
+// A shared string of a thousand characters in every row of a sheet read in
+// pieces: the pieces' text is many times their size, and the rows are read
+// by one parser a row at a time instead, the same rows.
+TEST(XlsxWorkbook, RowsOfLongSharedStringsInASheetReadInPieces) {
+  const std::string shared(1000, 's');
+  std::string data;
+  for (int r = 1; r <= 60000; ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c><v>" + n + "</v></c></row>";
+  }
+  ASSERT_GT(data.size(), std::size_t{2} << 20);
+  const std::string bytes = MakeXlsx({{"Лист1", data, ""}}, {shared, "short"});
+  const auto book = OpenXlsxWorkbook(bytes);
+  const auto reader = book->Open(0);
+  CellRow row;
+  std::uint64_t rows = 0;
+  while (reader->Next(row)) {
+    ++rows;
+    ASSERT_EQ(row.number, rows);
+    const std::string number = std::to_string(rows);
+    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()),
+              (StringList{rows % 2 == 0 ? Text(shared.begin(), shared.end()) : Text(u"short"), Text(number.begin(), number.end())}))
+        << "row " << rows;
+  }
+  EXPECT_EQ(rows, 60000u);
+}
+
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
   testing::ZipPart workbook{"xl/workbook.xml",
                             "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"

@@ -157,7 +157,8 @@ class OdsTable {
     if (collect_) cells_.StartCell(static_cast<std::size_t>(column_));
   }
 
-  void FinishCell() {
+  // The row's bound is checked as the cell ends and before each repeat of it is copied.
+  void FinishCell() try {
     inCell_ = false;
     if (!collect_) {
       if ((hasText_ || type_ != ValueType::Text) && column_ >= kMaxSheetColumns) {
@@ -177,29 +178,20 @@ class OdsTable {
       Advance(column_, cellRepeats_, kMaxSheetColumns);
       return;
     }
-    GuardRow([&] {
-      cells_.EndCell();
-      if (cellRepeats_ > 1) {
-        if (cellRepeats_ > kMaxSheetColumns - column_) reader_.Fail(u"столбцов больше, чем бывает на листе");
-        CountRepeated(cellRepeats_ - 1);
-        const Text cell = cells_.text().substr(start);
-        for (std::uint64_t k = 1; k < cellRepeats_; ++k) {
-          cells_.StartCell(static_cast<std::size_t>(column_ + k));
-          cells_.Append(cell);  // the row's bound before the copy
-          cells_.EndCell();
-        }
+    cells_.EndCell();
+    if (cellRepeats_ > 1) {
+      if (cellRepeats_ > kMaxSheetColumns - column_) reader_.Fail(u"столбцов больше, чем бывает на листе");
+      CountRepeated(cellRepeats_ - 1);
+      const Text cell = cells_.text().substr(start);
+      for (std::uint64_t k = 1; k < cellRepeats_; ++k) {
+        cells_.StartCell(static_cast<std::size_t>(column_ + k));
+        cells_.Append(cell);
+        cells_.EndCell();
       }
-    });
-    column_ += cellRepeats_;
-  }
-
-  template <typename Body>
-  void GuardRow(Body body) {
-    try {
-      body();
-    } catch (const RowTooLong&) {
-      reader_.Fail(Concat(u"текст строки ", number_ + 1, u" длиннее 16777216 знаков"));
     }
+    column_ += cellRepeats_;
+  } catch (const RowTooLong&) {
+    RowTooLongHere();
   }
 
   // A typed cell's value in place of the text it shows.
@@ -256,16 +248,17 @@ class OdsTable {
   void AddRepeated(std::size_t count, char16_t unit) {
     hasText_ = true;
     if (!collect_) return;
-    GuardRow([&] {
-      try {
-        cells_.AppendRepeated(count, unit);
-      } catch (const CellTooLong&) {
-        TooLong();
-      }
-    });
+    try {
+      cells_.AppendRepeated(count, unit);
+    } catch (const CellTooLong&) {
+      TooLong();
+    } catch (const RowTooLong&) {
+      RowTooLongHere();
+    }
   }
 
   [[noreturn]] void TooLong() const { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }
+  [[noreturn]] void RowTooLongHere() const { reader_.Fail(Concat(u"текст строки ", number_ + 1, u" длиннее 16777216 знаков")); }
 
   const XmlReader& reader_;
   RowBuilder cells_;

@@ -94,8 +94,9 @@ class RowBuilder {
     if (cellSize() + more > kMaxCellUnits) throw CellTooLong();
     if (text_.size() + more > kMaxRowUnits) throw RowTooLong();
   }
-  // Only the reader's EndCell checks the bound: a cell it started is ended
-  // by it, and text_ grows past the bound by no more than one cell before.
+  // Ends the open cell without the row's check, which EndCell makes: every
+  // cell a reader starts it ends, so text_ passes the bound by at most one
+  // cell before a check, and the throw comes only from the reader's calls.
   void Close() {
     if (open_) ends_.push_back(text_.size());
     open_ = false;

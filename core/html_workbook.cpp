@@ -279,6 +279,8 @@ class HtmlRows : public SheetRows {
       body();
     } catch (const CellTooLong&) {
       Fail(u"ячейка длиннее 1048576 знаков");
+    } catch (const RowTooLong&) {
+      Fail(u"текст строки длиннее 16777216 знаков");
     }
   }
 

@@ -157,7 +157,8 @@ class OdsTable {
     if (collect_) cells_.StartCell(static_cast<std::size_t>(column_));
   }
 
-  void FinishCell() {
+  // The row's bound is checked as the cell ends and before each repeat of it is copied.
+  void FinishCell() try {
     inCell_ = false;
     if (!collect_) {
       if ((hasText_ || type_ != ValueType::Text) && column_ >= kMaxSheetColumns) {
@@ -189,6 +190,8 @@ class OdsTable {
       }
     }
     column_ += cellRepeats_;
+  } catch (const RowTooLong&) {
+    RowTooLongHere();
   }
 
   // A typed cell's value in place of the text it shows.
@@ -249,10 +252,13 @@ class OdsTable {
       cells_.AppendRepeated(count, unit);
     } catch (const CellTooLong&) {
       TooLong();
+    } catch (const RowTooLong&) {
+      RowTooLongHere();
     }
   }
 
   [[noreturn]] void TooLong() const { reader_.Fail(u"ячейка длиннее 1048576 знаков"); }
+  [[noreturn]] void RowTooLongHere() const { reader_.Fail(Concat(u"текст строки ", number_ + 1, u" длиннее 16777216 знаков")); }
 
   const XmlReader& reader_;
   RowBuilder cells_;

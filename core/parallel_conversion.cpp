@@ -350,6 +350,8 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
 // Rows of cells copied out of their source, which reuses its buffers.
 class CellBatch {
  public:
+  static constexpr std::size_t kUnitsPerCell = sizeof(std::size_t) / sizeof(char16_t);
+
   void Add(const CellRow& row, std::int64_t number) {
     for (const TextView cell : row.cells) {
       text_ += cell;
@@ -358,7 +360,10 @@ class CellBatch {
     rows_.push_back({number, cellEnds_.size(), notes_.size() + row.notes.size()});
     notes_.insert(notes_.end(), row.notes.begin(), row.notes.end());
   }
-  std::size_t units() const { return text_.size(); }
+  // Its text and its cells, each cell as the units of text its end takes in
+  // memory: a row of empty cells between two values, which has little text,
+  // still costs memory and work for each cell.
+  std::size_t units() const { return text_.size() + kUnitsPerCell * cellEnds_.size(); }
   bool empty() const { return rows_.empty(); }
   // Forgets the rows, keeping the memory for the next ones.
   void Clear() {

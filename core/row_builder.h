@@ -17,6 +17,14 @@ class CellTooLong : public std::length_error {
   CellTooLong() : std::length_error("a cell longer than the bound") {}
 };
 
+// Thrown when a row's cells together grow past kMaxRowUnits, before the text
+// that would take them past it is copied (a repeated cell, a shared string
+// in many cells); the reader names the place.
+class RowTooLong : public std::length_error {
+ public:
+  RowTooLong() : std::length_error("a row longer than the bound") {}
+};
+
 class RowBuilder {
  public:
   // Forgets the row's cells.
@@ -30,13 +38,14 @@ class RowBuilder {
   // Starts the cell of 0-based `column`, at or after columns(); the cells
   // before it are empty.
   void StartCell(std::size_t column) {
-    EndCell();
+    Close();
     ends_.resize(column, text_.size());
     open_ = true;
   }
+  // Also where text the reader wrote into text() is held to the row's bound.
   void EndCell() {
-    if (open_) ends_.push_back(text_.size());
-    open_ = false;
+    if (text_.size() > kMaxRowUnits) throw RowTooLong();
+    Close();
   }
   // Text of the open cell.
   void Append(TextView text) {
@@ -68,7 +77,7 @@ class RowBuilder {
 
   // The cells up to the last one that holds text, as views of this builder.
   void Emit(CellRow& row) {
-    EndCell();
+    Close();
     std::size_t count = ends_.size();
     while (count > 0 && ends_[count - 1] == (count > 1 ? ends_[count - 2] : 0)) --count;
     row.cells.clear();
@@ -83,6 +92,14 @@ class RowBuilder {
  private:
   void Reserve(std::size_t more) {
     if (cellSize() + more > kMaxCellUnits) throw CellTooLong();
+    if (text_.size() + more > kMaxRowUnits) throw RowTooLong();
+  }
+  // Ends the open cell without the row's check, which EndCell makes: every
+  // cell a reader starts it ends, so text_ passes the bound by at most one
+  // cell before a check, and the throw comes only from the reader's calls.
+  void Close() {
+    if (open_) ends_.push_back(text_.size());
+    open_ = false;
   }
 
   Text text_;

@@ -29,6 +29,7 @@ enum class FileKind {
 // Bounds that no spreadsheet program's file comes near and that keep a
 // hostile one from costing more than a real one.
 inline constexpr std::size_t kMaxCellUnits = 1 << 20;           // UTF-16 units of one cell
+inline constexpr std::size_t kMaxRowUnits = 1 << 24;            // UTF-16 units of one row's cells together
 inline constexpr std::size_t kMaxSheetColumns = 16384;          // Excel's and LibreOffice's widest sheet
 inline constexpr std::uint64_t kMaxSheetRows = 1 << 24;         // LibreOffice's longest sheet
 inline constexpr std::uint64_t kMaxRepeatedCells = 1ULL << 26;  // cells a sheet may give by repeats

@@ -66,6 +66,15 @@ void AppendTime(unsigned hours, unsigned minutes, Text& out) {
   AppendTwoDigits(minutes, out);
 }
 
+// A date, and after it the time of day when the value has one: any second
+// of the day but its first, shown to the minute.
+void AppendDateAndTime(const CivilDate& date, unsigned secondOfDay, Text& out) {
+  AppendDate(date, out);
+  if (secondOfDay == 0) return;
+  out += u' ';
+  AppendTime(secondOfDay / 3600, secondOfDay / 60 % 60, out);
+}
+
 void AppendAscii(std::string_view ascii, Text& out) {
   for (const char c : ascii) out += static_cast<char16_t>(c);
 }
@@ -141,6 +150,8 @@ DateShape BuiltinFormatShape(unsigned id) {
   if (id >= 14 && id <= 17) return DateShape::Date;
   if (id >= 18 && id <= 21) return DateShape::Time;
   if (id == 22) return DateShape::Date;
+  if (id == 45 || id == 47) return DateShape::Time;  // mm:ss, mmss.0
+  if (id == 46) return DateShape::Duration;           // [h]:mm:ss
   return DateShape::None;
 }
 
@@ -197,11 +208,7 @@ bool AppendSerialDate(double serial, bool date1904, DateShape shape, Text& out) 
   } else {
     date = FromDays(ToDays(1899, 12, day < 60 ? 31 : 30) + day);
   }
-  AppendDate(date, out);
-  if (secondOfDay >= 60) {
-    out += u' ';
-    AppendTime(secondOfDay / 3600, secondOfDay / 60 % 60, out);
-  }
+  AppendDateAndTime(date, secondOfDay, out);
   return true;
 }
 
@@ -223,18 +230,26 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 bool AppendIsoDate(std::string_view iso, Text& out) {
   const int year = Digits(iso, 0, 4), month = Digits(iso, 5, 2), day = Digits(iso, 8, 2);
   if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || iso[4] != '-' || iso[7] != '-') return false;
-  int hours = 0, minutes = 0;
+  int hours = 0, minutes = 0, seconds = 0;
   if (iso.size() > 10) {
     if (iso[10] != 'T' && iso[10] != ' ') return false;
     hours = Digits(iso, 11, 2);
     minutes = Digits(iso, 14, 2);
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || iso[13] != ':') return false;
+    if (iso.size() > 16 && iso[16] == ':') {
+      seconds = Digits(iso, 17, 2);
+      if (seconds < 0 || seconds > 59) return false;
+      // To the nearest second, as a serial is rounded.
+      if (iso.size() > 20 && iso[19] == '.' && iso[20] >= '5' && iso[20] <= '9') ++seconds;
+    }
   }
-  AppendDate({year, static_cast<unsigned>(month), static_cast<unsigned>(day)}, out);
-  if (hours != 0 || minutes != 0) {
-    out += u' ';
-    AppendTime(static_cast<unsigned>(hours), static_cast<unsigned>(minutes), out);
+  CivilDate date{year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
+  auto secondOfDay = static_cast<unsigned>(hours * 3600 + minutes * 60 + seconds);
+  if (secondOfDay == 86400) {  // 23:59:59.5 and later: the next day's midnight
+    date = FromDays(ToDays(year, date.month, date.day) + 1);
+    secondOfDay = 0;
   }
+  AppendDateAndTime(date, secondOfDay, out);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "damaged_file.h"
 #include "table_file.h"
 #include "text_format.h"
+#include "text_split.h"
 #include "utf8.h"
 
 namespace ap {
@@ -143,21 +144,6 @@ std::vector<TextView> Components(TextView value) {
   return components;
 }
 
-// A line break inside a value becomes one LF.
-Text NormalizeBreaks(Text text) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kCr) {
-      text[out++] = kLf;
-      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
-  return text;
-}
-
 struct Card {
   Text name, structuredName, organisation;
   StringList phones, emails;
@@ -277,7 +263,8 @@ class VCardRows : public SheetRows {
     } catch (const DecodeError&) {
       DecodeBytes(bytes, Encoding::Cp1251, 0, text);  // what else could they be
     }
-    return NormalizeBreaks(std::move(text));
+    LineBreaksAsLf(text);  // a break inside a value
+    return text;
   }
 
   void Take(const Property& property) {

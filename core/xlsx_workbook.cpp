@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <type_traits>
+#include <unordered_map>
 #include <thread>
 #include <cmath>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "background_job.h"
 #include "row_builder.h"
 #include "text_format.h"
+#include "text_split.h"
 #include "xml_reader.h"
 #include "zip_archive.h"
 
@@ -54,16 +56,7 @@ void FinishText(Text& text, std::size_t from) {
     text[out++] = text[i++];
   }
   text.resize(out);
-  out = from;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == kCr) {
-      text[out++] = kLf;
-      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
+  LineBreaksAsLf(text, from);
 }
 
 template <typename Number>
@@ -136,7 +129,8 @@ class WorkbookPartHandler : public XmlHandler {
   std::vector<std::string> ids;
 };
 
-// cellXfs: the cell formats that a cell's s attribute counts, by what they show.
+// cellXfs: the cell formats that a cell's s attribute counts, by what they
+// show; their number formats looked up by id, built-in or from numFmts.
 class StylesHandler : public XmlHandler {
  public:
   void StartElement(XmlName name, const XmlAttributes& attributes) override {
@@ -145,7 +139,7 @@ class StylesHandler : public XmlHandler {
     if (depth_ != 3) return;
     const auto id = ParseNumber<unsigned>(attributes.Get("numFmtId")).value_or(0);
     if (section_ == "numFmts" && name == "numFmt") {
-      custom_.push_back({id, FormatCodeShape(attributes.Get("formatCode"))});
+      custom_.insert_or_assign(id, FormatCodeShape(attributes.Get("formatCode")));  // the last of an id counts
     } else if (section_ == "cellXfs" && name == "xf") {
       formats_.push_back(id);
     }
@@ -156,12 +150,10 @@ class StylesHandler : public XmlHandler {
 
   std::vector<DateShape> Shapes() const {
     std::vector<DateShape> shapes;
+    shapes.reserve(formats_.size());
     for (const unsigned id : formats_) {
-      DateShape shape = BuiltinFormatShape(id);
-      for (const auto& [customId, customShape] : custom_) {
-        if (customId == id) shape = customShape;
-      }
-      shapes.push_back(shape);
+      const auto custom = custom_.find(id);
+      shapes.push_back(custom != custom_.end() ? custom->second : BuiltinFormatShape(id));
     }
     return shapes;
   }
@@ -169,7 +161,7 @@ class StylesHandler : public XmlHandler {
  private:
   std::size_t depth_ = 0;
   std::string section_;
-  std::vector<std::pair<unsigned, DateShape>> custom_;
+  std::unordered_map<unsigned, DateShape> custom_;
   std::vector<unsigned> formats_;
 };
 
@@ -483,11 +475,13 @@ class XlsxRowParser {
     phonetic_ = 0;
     try {
       WriteValue();
+      if (cells_.cellSize() > kMaxCellUnits) TooLong();
+      cells_.EndCell();
     } catch (const CellTooLong&) {
       TooLong();
+    } catch (const RowTooLong&) {
+      reader_.Fail(Concat(u"текст строки ", number_, u" длиннее 16777216 знаков"));
     }
-    if (cells_.cellSize() > kMaxCellUnits) TooLong();
-    cells_.EndCell();
   }
 
   // The cell's text by its type, after what an inline string put there.
@@ -596,12 +590,22 @@ struct ParsedPiece {
     bool counted;  // else counted from the row before the piece
     std::size_t cellsEnd;
   };
+  // The cells that hold text, each where it ends in `text` and its column:
+  // the empty ones between are given as the row is, costing nothing here.
+  struct Cell {
+    std::size_t end;
+    std::size_t column;
+  };
   Text text;
-  std::vector<std::size_t> cellEnds;  // where each cell ends in text
+  std::vector<Cell> cells;
   std::vector<Row> rows;
   std::uint64_t end = 0;  // bytes of the part up to the piece's end
-  bool failed = false;    // the part is read whole instead, to tell what is wrong where
+  bool failed = false;    // the part is read whole instead: to tell what is wrong where, or a row at a time
 };
+
+// A piece's rows are held until they are given: their text is bounded, since
+// shared strings can make it any multiple of the piece's own size.
+constexpr std::size_t kMaxPieceUnits = std::size_t{8} << 20;
 
 class PieceParser : private XmlHandler {
  public:
@@ -613,7 +617,7 @@ class PieceParser : private XmlHandler {
 
   ParsedPiece Parse() {
     try {
-      while (reader_.Continue()) {
+      while (!parsed_.failed && reader_.Continue()) {
       }
     } catch (const TableFileError&) {
       parsed_.failed = true;
@@ -626,11 +630,16 @@ class PieceParser : private XmlHandler {
   void EndElement(XmlName name) override {
     if (!rows_.End(name)) return;
     rows_.cells().Emit(row_);
-    for (const TextView cell : row_.cells) {
-      parsed_.text += cell;
-      parsed_.cellEnds.push_back(parsed_.text.size());
+    for (std::size_t column = 0; column < row_.cells.size(); ++column) {
+      if (row_.cells[column].empty()) continue;
+      parsed_.text += row_.cells[column];
+      parsed_.cells.push_back({parsed_.text.size(), column});
     }
-    parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cellEnds.size()});
+    parsed_.rows.push_back({rows_.number(), rows_.counted(), parsed_.cells.size()});
+    if (parsed_.text.size() > kMaxPieceUnits) {
+      parsed_.failed = true;  // read by the one parser instead, a row at a time
+      reader_.Pause();
+    }
   }
   void Characters(std::string_view text) override { rows_.Characters(text); }
 
@@ -689,10 +698,12 @@ class PiecedSheetRows : public SheetRows {
     row.position = current_->end;
     row.cells.clear();
     std::size_t cell = given_ == 0 ? 0 : current_->rows[given_ - 1].cellsEnd;
-    std::size_t start = cell == 0 ? 0 : current_->cellEnds[cell - 1];
+    std::size_t start = cell == 0 ? 0 : current_->cells[cell - 1].end;
     for (; cell < at.cellsEnd; ++cell) {
-      row.cells.emplace_back(current_->text.data() + start, current_->cellEnds[cell] - start);
-      start = current_->cellEnds[cell];
+      const ParsedPiece::Cell& given = current_->cells[cell];
+      row.cells.resize(given.column, TextView(current_->text.data(), 0));  // the empty cells before it
+      row.cells.emplace_back(current_->text.data() + start, given.end - start);
+      start = given.end;
     }
     ++given_;
     ++rows_;

@@ -14,7 +14,7 @@
 namespace ap::fuzz {
 
 // Every row of every sheet, checking what a row promises: numbers that
-// grow, no cell longer than the bound, no empty cell at a row's end, no row
+// grow, no cell or row longer than its bound, no empty cell at a row's end, no row
 // without cells or notes. A refusal must be a TableFileError.
 inline void ReadEverySheet(const Workbook& book) {
   for (std::size_t sheet = 0; sheet < book.sheets().size(); ++sheet) {
@@ -27,7 +27,12 @@ inline void ReadEverySheet(const Workbook& book) {
       Require(!row.cells.empty() || !row.notes.empty());
       Require(row.cells.empty() || !row.cells.back().empty());
       Require(row.cells.size() <= kMaxSheetColumns);
-      for (const TextView cell : row.cells) Require(cell.size() <= kMaxCellUnits);
+      std::size_t units = 0;
+      for (const TextView cell : row.cells) {
+        Require(cell.size() <= kMaxCellUnits);
+        units += cell.size();
+      }
+      Require(units <= kMaxRowUnits);
     }
   }
 }

@@ -192,6 +192,18 @@ TEST(HtmlWorkbook, TheCharsetComesFromTheMarkThenTheMarkupThenTheTextRules) {
   }
 }
 
+TEST(HtmlWorkbook, ARowLongerThanTheBoundIsRefused) {
+  std::string page = "<table><tr><td>a</td></tr><tr>";
+  for (int k = 0; k < 17; ++k) page += "<td>" + std::string(1'000'000, 'x') + "</td>";
+  try {
+    ReadAllRows(*OpenHtmlWorkbook(page + "</tr></table>"));
+    ADD_FAILURE() << "an overlong row read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(error.reason(), TableFileError::Reason::Damaged);
+    EXPECT_EQ(ToUtf8(error.detail()), "таблица 1, строка 2: текст строки длиннее 16777216 знаков");
+  }
+}
+
 TEST(HtmlWorkbook, DamagedTextAndOverlongCellsAreRefused) {
   try {
     OpenHtmlWorkbook("<meta charset=utf-8><table><tr><td>\xD0\xAF\xD0</td></tr></table>");

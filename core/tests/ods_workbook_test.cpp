@@ -169,6 +169,18 @@ TEST(OdsWorkbook, RepeatsBeyondASheetAreRefused) {
        u"content.xml, строка 1, позиция 687: строк больше, чем бывает на листе"},
       {"a cell of too many blanks", "<table:table-row>" + Cell("<text:s text:c=\"2000000\"/>") + "</table:table-row>",
        u"content.xml, строка 1, позиция 620: ячейка длиннее 1048576 знаков"},
+      {"a cell of a million characters repeated into a row of more than the bound",
+       "<table:table-row>" + Cell("phone") + "</table:table-row><table:table-row>" +
+           Cell(std::string(1'000'000, 'x'), "table:number-columns-repeated=\"500\"") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 1000759: текст строки 2 длиннее 16777216 знаков"},
+      {"a cell of a million blanks repeated into a row of more than the bound",
+       "<table:table-row>" + Cell("phone") + "</table:table-row><table:table-row>" +
+           Cell("<text:s text:c=\"1000000\"/>", "table:number-columns-repeated=\"500\"") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 785: текст строки 2 длиннее 16777216 знаков"},
+      {"blanks past the row's bound across cells",
+       "<table:table-row>" + Cell("<text:s text:c=\"1048576\"/>", "table:number-columns-repeated=\"16\"") +
+           Cell("<text:s/>") + "</table:table-row>",
+       u"content.xml, строка 1, позиция 735: текст строки 1 длиннее 16777216 знаков"},
       {"a full row repeated into more cells than sheets give",
        "<table:table-row table:number-rows-repeated=\"5000\">" + Cell("x", "table:number-columns-repeated=\"16384\"") +
            "</table:table-row>",
@@ -183,6 +195,14 @@ TEST(OdsWorkbook, RepeatsBeyondASheetAreRefused) {
       EXPECT_EQ(ToUtf8(error.detail()), ToUtf8(c.detail)) << c.what;
     }
   }
+}
+
+// Sixteen cells of the longest a cell may be: as long as a row may be.
+TEST(OdsWorkbook, ARowAsLongAsTheBoundIsRead) {
+  const Rows rows = TableRows("<table:table-row>" + Cell("<text:s text:c=\"1048576\"/>", "table:number-columns-repeated=\"16\"") +
+                              "</table:table-row>");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].cells, StringList(16, Text(kMaxCellUnits, u' ')));
 }
 
 TEST(OdsWorkbook, APackageWithoutContentIsDamaged) {

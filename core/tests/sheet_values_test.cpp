@@ -69,13 +69,51 @@ TEST(FormatCodeShape, DatesByDOrYAndTimesByHOrSOutsideQuotesAndBrackets) {
       {"[$€-407] #,##0.00", DateShape::None},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCodeShape(c.code), c.shape) << c.code;
-  for (unsigned id = 0; id < 200; ++id) {
-    const DateShape expected = id >= 14 && id <= 17 ? DateShape::Date
-                               : id >= 18 && id <= 21 ? DateShape::Time
-                               : id == 22            ? DateShape::Date
-                                                     : DateShape::None;
-    EXPECT_EQ(BuiltinFormatShape(id), expected) << id;
+}
+
+// Excel's built-in number formats, which a styles part names by id alone,
+// with the codes they stand for: the id and the code show the same.
+TEST(BuiltinFormatShape, DatesAndTimesAmongTheBuiltInFormats) {
+  const struct {
+    unsigned id;
+    const char* code;
+    DateShape shape;
+  } cases[] = {
+      {0, "General", DateShape::None},
+      {1, "0", DateShape::None},
+      {2, "0.00", DateShape::None},
+      {3, "#,##0", DateShape::None},
+      {4, "#,##0.00", DateShape::None},
+      {9, "0%", DateShape::None},
+      {10, "0.00%", DateShape::None},
+      {11, "0.00E+00", DateShape::None},
+      {12, "# ?/?", DateShape::None},
+      {13, "# ?\?/??", DateShape::None},
+      {14, "mm-dd-yy", DateShape::Date},
+      {15, "d-mmm-yy", DateShape::Date},
+      {16, "d-mmm", DateShape::Date},
+      {17, "mmm-yy", DateShape::Date},
+      {18, "h:mm AM/PM", DateShape::Time},
+      {19, "h:mm:ss AM/PM", DateShape::Time},
+      {20, "h:mm", DateShape::Time},
+      {21, "h:mm:ss", DateShape::Time},
+      {22, "m/d/yy h:mm", DateShape::Date},
+      {37, "#,##0 ;(#,##0)", DateShape::None},
+      {38, "#,##0 ;[Red](#,##0)", DateShape::None},
+      {39, "#,##0.00;(#,##0.00)", DateShape::None},
+      {40, "#,##0.00;[Red](#,##0.00)", DateShape::None},
+      {45, "mm:ss", DateShape::Time},
+      {46, "[h]:mm:ss", DateShape::Duration},
+      {47, "mmss.0", DateShape::Time},
+      {48, "##0.0E+0", DateShape::None},
+      {49, "@", DateShape::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuiltinFormatShape(c.id), c.shape) << c.id;
+    EXPECT_EQ(FormatCodeShape(c.code), c.shape) << c.code;
   }
+  // Ids of no built-in format, the first custom one among them: the number.
+  for (const unsigned id : {23u, 26u, 50u, 163u, 164u, 65535u}) EXPECT_EQ(BuiltinFormatShape(id), DateShape::None) << id;
 }
 
 std::string Serial(double serial, bool date1904, DateShape shape) {
@@ -99,7 +137,11 @@ TEST(AppendSerialDate, CountsDaysAsTheSpreadsheetDoes) {
       {45352, false, DateShape::Date, "01.03.2024"},
       {45352.999999, false, DateShape::Date, "02.03.2024"},  // rounded to the second
       {45352.99930555, false, DateShape::Date, "01.03.2024 23:59"},
-      {45352.0003, false, DateShape::Date, "01.03.2024"},  // 26 seconds: no minute shown
+      {45352.0003, false, DateShape::Date, "01.03.2024 00:00"},  // 26 seconds: a time of day, shown to the minute
+      {45352 + 30 / 86400.0, false, DateShape::Date, "01.03.2024 00:00"},
+      {45352 + 0.4 / 86400, false, DateShape::Date, "01.03.2024"},  // rounded to midnight
+      {45352 + 0.6 / 86400, false, DateShape::Date, "01.03.2024 00:00"},
+      {45352 + 59.6 / 86400, false, DateShape::Date, "01.03.2024 00:01"},
       {2958465, false, DateShape::Date, "31.12.9999"},
       {2958466, false, DateShape::Date, "none"},
       {-1, false, DateShape::Date, "none"},
@@ -122,7 +164,13 @@ TEST(AppendIsoDate, DatesAndTimesOfOpenDocumentValues) {
       {"2024-03-01", "01.03.2024", false},
       {"2024-03-01T00:00:00", "01.03.2024", false},
       {"2024-12-31T09:05:00", "31.12.2024 09:05", false},
-      {"2024-12-31T09:05:59.999", "31.12.2024 09:05", false},
+      {"2024-12-31T09:05:59.499", "31.12.2024 09:05", false},
+      {"2024-12-31T09:05:59.999", "31.12.2024 09:06", false},  // rounded to the second, as a serial
+      {"2024-03-01T00:00:30", "01.03.2024 00:00", false},      // seconds alone are a time of day
+      {"2024-03-01T00:00:00.4", "01.03.2024", false},
+      {"2024-03-01T00:00:00.5", "01.03.2024 00:00", false},
+      {"2024-12-31T23:59:59.7", "01.01.2025", false},  // rounded to the next day's midnight
+      {"2024-03-01T00:00:61", "none", false},
       {"2024-13-01", "none", false},
       {"24-03-01", "none", false},
       {"2024-03-01X", "none", false},

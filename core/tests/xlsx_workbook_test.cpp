@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/table_file.h"
 #include "core/utf8.h"
 #include "support/workbook_files.h"
@@ -116,6 +118,42 @@ TEST(XlsxWorkbook, NumbersAsInGeneralFormatAndDatesByTheirStyle) {
   }
 }
 
+// Styles of tens of thousands of number formats and cell formats, as some
+// generators write them: each cell format shows the shape of its own number
+// format, the last code of an id given twice, a built-in id its built-in one.
+TEST(XlsxWorkbook, ManyNumberFormatsEachCellFormatShowsItsOwn) {
+  constexpr int kFormats = 20000;
+  const struct {
+    const char* code;
+    TextView shown;  // of 1.75
+  } formats[] = {{"0.00", u"1,75"}, {"dd.mm.yyyy", u"01.01.1900 18:00"}, {"hh:mm", u"18:00"}, {"[h]:mm", u"42:00"}};
+  std::string styles = "<numFmts>";
+  for (int k = 0; k < kFormats; ++k) {
+    styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + formats[k % 4].code + "\"/>";
+  }
+  styles += "<numFmt numFmtId=\"165\" formatCode=\"General\"/></numFmts><cellXfs>";  // 165, a date, again
+  // Cell format k names format 164 + (k * 7919) % kFormats: the ids in no order.
+  const auto formatOf = [](int k) { return k * 7919 % kFormats; };
+  for (int k = 0; k < kFormats; ++k) styles += "<xf numFmtId=\"" + std::to_string(164 + formatOf(k)) + "\"/>";
+  styles += "<xf numFmtId=\"14\"/><xf numFmtId=\"20\"/><xf numFmtId=\"0\"/></cellXfs>";
+
+  const auto shownBy = [&](int style) -> Text {
+    if (style == kFormats) return u"01.01.1900 18:00";
+    if (style == kFormats + 1) return u"18:00";
+    if (style >= kFormats + 2 || formatOf(style) == 1) return u"1,75";  // General, or no such cell format
+    return Text(formats[formatOf(style) % 4].shown);
+  };
+  std::string row = "<row r=\"1\">";
+  StringList expected;
+  // 17679 names 165.
+  for (const int style : {0, 1, 2, 3, 4, 5, 6, 7, 9999, 12345, 17679, 19998, 19999, 20000, 20001, 20002, 20003}) {
+    row += "<c s=\"" + std::to_string(style) + "\"><v>1.75</v></c>";
+    expected.push_back(shownBy(style));
+  }
+  ASSERT_NE(std::find(expected.begin(), expected.end(), u"42:00"), expected.end());
+  EXPECT_EQ(SheetRows(row + "</row>", {}, styles), (Rows{{1, expected}}));
+}
+
 TEST(XlsxWorkbook, Date1904CountsFromItsOwnFirstDay) {
   const std::string cell = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43890</v></c></row>";
   EXPECT_EQ(SheetRows(cell, {}, kStyles, "<workbookPr date1904=\"1\"/>"), (Rows{{1, {u"01.03.2024"}}}));
@@ -219,6 +257,83 @@ TEST(XlsxWorkbook, ALargeSheetReadInPiecesGivesTheRowsOfOneParser) {
     EXPECT_EQ(ToUtf8(error.detail()),
               "xl/worksheets/sheet1.xml, строка 2, позиция " + std::to_string(column) + ": строка 7 идёт после строки 55000");
   }
+}
+
+// One shared string of a million characters in every cell of a row: the
+// row is refused at the cell that takes it past the bound.
+TEST(XlsxWorkbook, ARowLongerThanTheBoundIsRefused) {
+  std::string row = "<row r=\"1\"><c t=\"inlineStr\"><is><t>phone</t></is></c></row><row r=\"2\">";
+  for (int k = 0; k < 300; ++k) row += "<c t=\"s\"><v>0</v></c>";
+  row += "</row>";
+  const std::string bytes = MakeXlsx({{"Лист1", row, ""}}, {std::string(1'000'000, 'x')});
+  const std::string part = testing::SpreadsheetMlPart("worksheet", "<sheetData>" + row + "</sheetData>");
+  const std::string cell = "<c t=\"s\"><v>0</v></c>";
+  std::size_t seventeenth = part.find("<row r=\"2\">");
+  for (int k = 0; k < 17; ++k) seventeenth = part.find(cell, seventeenth + 1);
+  const std::size_t end = part.find("</c>", seventeenth);  // of the seventeenth cell
+  try {
+    ReadAllRows(*OpenXlsxWorkbook(bytes));
+    FAIL() << "read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(error.reason(), TableFileError::Reason::Damaged);
+    EXPECT_EQ(ToUtf8(error.detail()), "xl/worksheets/sheet1.xml, строка 2, позиция " +
+                                          std::to_string(end - part.find('\n')) + ": текст строки 2 длиннее 16777216 знаков");
+  }
+}
+
+// Rows of a few values far apart, in a sheet large enough to be read in
+// pieces: each row as one parser gives it, the empty cells between kept.
+TEST(XlsxWorkbook, EmptyCellsBetweenValuesInASheetReadInPieces) {
+  std::string data;
+  for (int r = 1; r <= 40000; ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>" +
+            (r % 2 == 0 ? "<c r=\"C" + n + "\"><v>3</v></c>" : "") + "<c r=\"AZ" + n + "\"><v>52</v></c></row>";
+  }
+  ASSERT_GT(data.size(), std::size_t{2} << 20);
+  const std::string bytes = MakeXlsx({{"Лист1", data, ""}});
+  const auto book = OpenXlsxWorkbook(bytes);
+  const auto reader = book->Open(0);
+  CellRow row;
+  std::uint64_t rows = 0;
+  while (reader->Next(row)) {
+    ++rows;
+    ASSERT_EQ(row.number, rows);
+    const std::string number = std::to_string(rows);
+    StringList expected(52);
+    expected[0] = Text(number.begin(), number.end());
+    if (rows % 2 == 0) expected[2] = u"3";
+    expected[51] = u"52";
+    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()), expected) << "row " << rows;
+  }
+  EXPECT_EQ(rows, 40000u);
+}
+
+// A shared string of a thousand characters in every row of a sheet read in
+// pieces: the pieces' text is many times their size, and the rows are read
+// by one parser a row at a time instead, the same rows.
+TEST(XlsxWorkbook, RowsOfLongSharedStringsInASheetReadInPieces) {
+  const std::string shared(1000, 's');
+  std::string data;
+  for (int r = 1; r <= 60000; ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c><v>" + n + "</v></c></row>";
+  }
+  ASSERT_GT(data.size(), std::size_t{2} << 20);
+  const std::string bytes = MakeXlsx({{"Лист1", data, ""}}, {shared, "short"});
+  const auto book = OpenXlsxWorkbook(bytes);
+  const auto reader = book->Open(0);
+  CellRow row;
+  std::uint64_t rows = 0;
+  while (reader->Next(row)) {
+    ++rows;
+    ASSERT_EQ(row.number, rows);
+    const std::string number = std::to_string(rows);
+    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()),
+              (StringList{rows % 2 == 0 ? Text(shared.begin(), shared.end()) : Text(u"short"), Text(number.begin(), number.end())}))
+        << "row " << rows;
+  }
+  EXPECT_EQ(rows, 60000u);
 }
 
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {

@@ -82,9 +82,11 @@ std::optional<Encoding> DeclaredCharset(std::string_view bytes) {
   return declared;
 }
 
-bool OpensCell(const HtmlTag& tag) { return !tag.end && IsAny(tag.name, {u"td", u"th"}); }
+// A caption holds tables as a cell does: a <table> in it nests.
+bool OpensCell(const HtmlTag& tag) { return !tag.end && IsAny(tag.name, {u"td", u"th", u"caption"}); }
 bool EndsCell(const HtmlTag& tag) {
-  return (tag.end && IsAny(tag.name, {u"td", u"th"})) || SameHtmlName(tag.name, u"tr") || IsAny(tag.name, kRowGroups);
+  return (tag.end && IsAny(tag.name, {u"td", u"th", u"caption"})) || SameHtmlName(tag.name, u"tr") ||
+         IsAny(tag.name, kRowGroups);
 }
 
 // Where a table's content lies in the page's text: from after its start tag

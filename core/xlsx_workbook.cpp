@@ -278,6 +278,7 @@ class XlsxWorkbook : public Workbook {
     }
     date1904_ = parts.date1904;
     const std::vector<Relationship> relationships = ReadRelationships(archive_, workbook.name);
+    std::unordered_map<std::string, std::size_t> partsTaken;  // a part's name in lower case: its sheet
     for (std::size_t k = 0; k < parts.sheets.size(); ++k) {
       SheetEntry& sheet = parts.sheets[k];
       for (const Relationship& relationship : relationships) {
@@ -288,6 +289,14 @@ class XlsxWorkbook : public Workbook {
       if (sheet.cells) {
         if (sheet.part.empty()) throw Damaged(Concat(u"лист \"", sheet.info.name, u"\" не указывает на свою часть"));
         RequirePart(archive_, sheet.part);
+        // Each sheet has a part of its own; sheets sharing one would have a
+        // file of one large part read once for each of them.
+        std::string key = sheet.part;
+        std::transform(key.begin(), key.end(), key.begin(), [](char c) { return static_cast<char>(LowerLatin(static_cast<unsigned char>(c))); });
+        if (const auto [taken, added] = partsTaken.emplace(std::move(key), k); !added) {
+          throw Damaged(Concat(u"листы \"", parts.sheets[taken->second].info.name, u"\" и \"", sheet.info.name,
+                               u"\" указывают на одну часть"));
+        }
       }
       infos_.push_back(sheet.info);
     }

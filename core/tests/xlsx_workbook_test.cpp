@@ -350,6 +350,28 @@ TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
   }
 }
 
+// Two sheets of one part (names in any letter case): no program writes it,
+// and a file of one large part would be read for each sheet naming it.
+TEST(XlsxWorkbook, SheetsSharingAPartAreRefused) {
+  const std::string ns = "http://schemas.openxmlformats.org/";
+  const std::string relationship = "<Relationship Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" ";
+  const std::string bytes = testing::MakeZip(
+      {{"_rels/.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                           ns + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       {"xl/workbook.xml", testing::SpreadsheetMlPart("workbook", "<sheets><sheet name=\"Первый\" r:id=\"rId1\"/>"
+                                                                  "<sheet name=\"Второй\" r:id=\"rId2\"/></sheets>")},
+       {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\">" + relationship +
+                                          "Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>" + relationship +
+                                          "Id=\"rId2\" Target=\"worksheets/Sheet1.xml\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", testing::SpreadsheetMlPart("worksheet", "<sheetData/>")}});
+  try {
+    OpenXlsxWorkbook(bytes);
+    FAIL() << "read";
+  } catch (const TableFileError& error) {
+    EXPECT_EQ(ToUtf8(error.detail()), "листы \"Первый\" и \"Второй\" указывают на одну часть");
+  }
+}
+
 TEST(XlsxWorkbook, MissingPartsAreNamed) {
   std::string bytes = testing::MakeZip({{"_rels/.rels", "<Relationships/>"}});
   try {

@@ -234,14 +234,18 @@ class OdsTable {
     if (rowRepeats_ > kMaxSheetRows - number_) reader_.Fail(u"строк больше, чем бывает на листе");
     CellRow probe;
     cells_.Emit(probe);
-    CountRepeated((rowRepeats_ - 1) * probe.cells.size());
+    CountRepeated((rowRepeats_ - 1) * probe.cells.size(), (rowRepeats_ - 1) * cells_.text().size());
     repeatsLeft_ = rowRepeats_;
     return true;
   }
 
-  void CountRepeated(std::uint64_t cells) {
+  // A repeat is a copy made here: like an archive's inflating, what copies
+  // give is bounded, so that a small file cannot ask for endless work.
+  void CountRepeated(std::uint64_t cells, std::uint64_t units = 0) {
     repeated_ += cells;
+    repeatedUnits_ += units;
     if (repeated_ > kMaxRepeatedCells) reader_.Fail(u"повторённых ячеек больше, чем бывает на листе");
+    if (repeatedUnits_ > kMaxRepeatedUnits) reader_.Fail(u"повторы дают больше 1073741824 знаков текста");
   }
 
   void Add(char16_t unit) { AddRepeated(1, unit); }
@@ -265,7 +269,7 @@ class OdsTable {
   std::size_t skipping_ = 0;  // depth inside what is no part of the table
   bool inRow_ = false, inCell_ = false;
   std::uint64_t number_ = 0;  // the last row given, or passed over
-  std::uint64_t rowRepeats_ = 1, cellRepeats_ = 1, repeatsLeft_ = 0, repeated_ = 0;
+  std::uint64_t rowRepeats_ = 1, cellRepeats_ = 1, repeatsLeft_ = 0, repeated_ = 0, repeatedUnits_ = 0;
   std::uint64_t column_ = 0;  // of the cell being read
   std::size_t paragraphs_ = 0, inParagraph_ = 0;
   bool hasText_ = false, collect_ = false;

@@ -33,6 +33,7 @@ inline constexpr std::size_t kMaxRowUnits = 1 << 24;            // UTF-16 units 
 inline constexpr std::size_t kMaxSheetColumns = 16384;          // Excel's and LibreOffice's widest sheet
 inline constexpr std::uint64_t kMaxSheetRows = 1 << 24;         // LibreOffice's longest sheet
 inline constexpr std::uint64_t kMaxRepeatedCells = 1ULL << 26;  // cells a sheet may give by repeats
+inline constexpr std::uint64_t kMaxRepeatedUnits = 1ULL << 30;  // UTF-16 units of text a sheet may give by repeats
 
 // One sheet (an HTML table, the cards of a vCard file) read as a stream.
 // A reader gives no row without cells, unless it has notes; its cells end

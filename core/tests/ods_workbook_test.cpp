@@ -185,6 +185,9 @@ TEST(OdsWorkbook, RepeatsBeyondASheetAreRefused) {
        "<table:table-row table:number-rows-repeated=\"5000\">" + Cell("x", "table:number-columns-repeated=\"16384\"") +
            "</table:table-row>",
        u"content.xml, строка 1, позиция 720: повторённых ячеек больше, чем бывает на листе"},
+      {"a row of a thousand characters repeated into more text than repeats may give",
+       "<table:table-row table:number-rows-repeated=\"2000000\">" + Cell(std::string(1000, 'x')) + "</table:table-row>",
+       u"content.xml, строка 1, позиция 1685: повторы дают больше 1073741824 знаков текста"},
   };
   for (const auto& c : cases) {
     try {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "core/html_workbook.h"
 #include "core/phone.h"
 #include "core/parallel_conversion.h"
 #include "core/text_split.h"
@@ -51,6 +52,26 @@ void ConvertTableRows(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(table.size() * 2));
 }
 BENCHMARK(ConvertTableRows)->Args({1000, 1})->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+
+// A page of many tables, each left open: after its one row (side by side),
+// or in its cell, 127 deep and again (nested). Opening it and reading the
+// start of every table, as the choice of a sheet does, should grow with the
+// page's size alone.
+void ReadTheStartsOfHtmlTables(benchmark::State& state) {
+  const auto tables = static_cast<std::size_t>(state.range(0));
+  const bool nested = state.range(1) != 0;
+  std::string page;
+  for (std::size_t k = 0; k < tables; ++k) {
+    page += nested ? "<table><tr><td>7900000000" : "<table><tr><td>7900000000</td></tr>";
+    if (nested && k % 127 == 126) {
+      for (int close = 0; close < 127; ++close) page += "</table>";
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(OpenHtmlWorkbook(page)->FirstRecords(nullptr).size());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(ReadTheStartsOfHtmlTables)
+    ->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times AudiencePrep's converter against DuckDB, Miller, pandas and the copy limit.
 
-    bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files]
+    bench/run.py [--runs N] [--sizes 10000,100000,1000000] [--files] [--write-workbooks]
 
 Generates deterministic tables (bench/generate.py, fixed seed) under
 build/bench/, then runs each tool once to warm up and N more times (default 5)
@@ -28,6 +28,16 @@ tab-separated text (--files: this comparison alone, without Miller and pandas).
     bench/run.py --against OTHER-BINARY [--table TABLE] [--runs N]
         this build against another build of the converter on the largest
         table (or TABLE), run in turns (the same result file)
+    bench/run.py --workbooks [--sizes N] [--runs N]
+        the largest table of the CRM profile as an .xlsx workbook (shared
+        strings, phones as numbers, dates) against the same table as the UTF-8
+        tab-separated text it shows, run in turns (the same result file); its
+        peak memory against 2 x (the inflated sheet + its shared strings) +
+        100 MB; pandas' read_excel (openpyxl) of the same .xlsx to a CSV file,
+        once; the .ods of the table, reported
+    bench/run.py --write-workbooks
+        only writes the largest table of the CRM profile as .xlsx and .ods
+        (bench/workbook_files.py) and the text they show
 
 Needs build/native (scripts/build.sh native), miller and python3-pandas; DuckDB
 (the npm package @duckdb/node-api, run by node) is installed into build/bench
@@ -39,6 +49,7 @@ import statistics
 import subprocess
 import sys
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -231,22 +242,77 @@ def compare_files(rows, runs):
           f"{cm:.0f} MB; {c / t:.2f}x; {'the same' if same else 'DIFFERENT'} result files")
 
 
+def workbooks_of(rows):
+    """The CRM-profile table of `rows` rows as .xlsx and .ods (bench/workbook_files.py), and as the
+    tab-separated text they show, written once under build/bench/."""
+    table = os.path.join(WORK, f"crm-{rows}.tsv")
+    if not os.path.exists(table):
+        subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), str(rows), table, "--profile", "crm"], check=True)
+    shown = os.path.join(WORK, f"crm-{rows}-shown.tsv")
+    books = {ext: os.path.join(WORK, f"crm-{rows}.{ext}") for ext in ("xlsx", "ods")}
+    for ext, book in books.items():
+        if not os.path.exists(book) or not os.path.exists(shown):
+            subprocess.run([sys.executable, os.path.join(HERE, "workbook_files.py"), table, book, "--shown", shown],
+                           check=True)
+    return shown, books
+
+
+def compare_workbooks(rows, runs):
+    """The .xlsx of the CRM table against the text it shows, its memory, pandas' read_excel; the .ods."""
+    shown, books = workbooks_of(rows)
+    outputs = {name: os.path.join(WORK, f"ours-{name}-{rows}.csv") for name in ("xlsx", "shown", "ods")}
+    results = measure_in_turns({"xlsx": ([OURS, books["xlsx"]], outputs["xlsx"]),
+                                "shown": ([OURS, shown], outputs["shown"])}, runs)
+    (x, xm), (t, tm) = results["xlsx"], results["shown"]
+    with zipfile.ZipFile(books["xlsx"]) as z:
+        sizes = {i.filename: i.file_size for i in z.infolist()}
+    inflated = sizes["xl/worksheets/sheet1.xml"] + sizes["xl/sharedStrings.xml"]
+    bound = 2 * inflated / 2**20 + 100
+    print(f"{rows} rows as .xlsx ({os.path.getsize(books['xlsx']) / 1e6:.1f} MB; sheet and shared strings inflated "
+          f"{inflated / 1e6:.1f} MB): {x:.3f} s, {xm:.0f} MB; as the UTF-8 tab-separated text it shows "
+          f"({os.path.getsize(shown) / 1e6:.1f} MB): {t:.3f} s, {tm:.0f} MB; {x / t:.2f}x (target 2.5x: "
+          f"{'met' if x <= 2.5 * t else 'missed'}); memory {xm:.0f} MB against {bound:.0f} MB "
+          f"({'met' if xm <= bound else 'missed'}); {'the same' if same_files(outputs['xlsx'], outputs['shown']) else 'DIFFERENT'} "
+          f"result files (medians of {runs} runs in turns)")
+    o, om = measure([OURS, books["ods"]], outputs["ods"], runs)
+    print(f"{rows} rows as .ods ({os.path.getsize(books['ods']) / 1e6:.1f} MB): {o:.3f} s, {om:.0f} MB; {o / t:.2f}x "
+          f"the text; {'the same' if same_files(outputs['ods'], outputs['shown']) else 'DIFFERENT'} result file "
+          f"(median of {runs} runs)")
+    p, pm = run_once(["/usr/bin/python3", os.path.join(HERE, "pandas_excel.py"), books["xlsx"]],
+                     os.path.join(WORK, f"pandas-excel-{rows}.csv"))
+    print(f"pandas read_excel (openpyxl) of the .xlsx to a CSV file: {p:.1f} s, {pm:.0f} MB, once; ours {x / p:.4f} of "
+          f"it (target 1/20 = 0.05: {'met' if x <= p / 20 else 'missed'})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="10000,100000,1000000")
     parser.add_argument("--files", action="store_true", help="only the CSV file against the tab-separated text")
+    parser.add_argument("--workbooks", action="store_true",
+                        help="only the .xlsx against the text it shows and pandas' read_excel; the .ods")
+    parser.add_argument("--write-workbooks", action="store_true",
+                        help="only write the largest table as .xlsx and .ods (and the text they show)")
     parser.add_argument("--multiline", action="store_true", help="only quoted notes over two lines against one line")
     parser.add_argument("--against", help="only this build against another build of the converter")
     parser.add_argument("--table", help="with --against: this table instead of the generated one")
     parser.add_argument("--forms", action="store_true", help="only the forms exports write against plain values")
     args = parser.parse_args()
+    if args.write_workbooks:
+        os.makedirs(WORK, exist_ok=True)
+        shown, books = workbooks_of(max(int(s) for s in args.sizes.split(",")))
+        for path in [shown, *books.values()]:
+            print(f"{path}: {os.path.getsize(path) / 1e6:.1f} MB")
+        return
     if not os.access(OURS, os.X_OK):
         sys.exit("build the converter first: scripts/build.sh native")
     os.makedirs(WORK, exist_ok=True)
     largest = max(int(s) for s in args.sizes.split(","))
     if args.files:
         compare_files(largest, args.runs)
+        return
+    if args.workbooks:
+        compare_workbooks(largest, args.runs)
         return
     if args.multiline:
         compare_multiline(largest, args.runs)

@@ -8,11 +8,18 @@
 # and the log with the window live (its message loop, the progress bar and
 # the log shown as the run goes), and the run's own steps alone on one
 # thread; the median of the pairs' differences, the clipboard's hand-over
-# left out of both, is the live window's cost. Needs the Windows build
-# (scripts/build.sh windows).
+# left out of both, is the live window's cost. Then the largest CRM table
+# as an .xlsx workbook (bench/run.py --write-workbooks), the file as a drop
+# gives it. Needs the Windows build (scripts/build.sh windows).
 #   bench/window.sh [RUNS] [SIZES]      default: 9 runs, 10000,100000,1000000
+#   bench/window.sh --workbook [RUNS] [ROWS]   the .xlsx alone (default 1000000 rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+workbook_only=false
+if [ "${1:-}" = --workbook ]; then
+  workbook_only=true
+  shift
+fi
 runs=${1:-9}
 sizes=${2:-10000,100000,1000000}
 bin=build/windows/bin
@@ -21,6 +28,22 @@ export LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all 
 scripts/make-wine-prefix.sh --for-tests
 mkdir -p build/bench
 trap 'wineserver -k 2>/dev/null || true' EXIT
+largest=${sizes##*,}
+# The workbook, and beside it the same table as the UTF-8 tab-separated text it shows.
+workbook() {
+  local book="build/bench/crm-$largest.xlsx" shown="build/bench/crm-$largest-shown.tsv"
+  [ -f "$book" ] && [ -f "$shown" ] || python3 bench/run.py --write-workbooks --sizes "$largest" >/dev/null
+  for file in "$book" "$shown"; do
+    echo "== crm, $largest rows, ${file##*/}, file"
+    xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "Z:$PWD/$file" file "$runs" 2>&1 |
+      grep -v '^X connection'
+    wineserver -k 2>/dev/null || true
+  done
+}
+if $workbook_only; then
+  workbook
+  exit 0
+fi
 for profile in crm many-rejects; do
   for rows in ${sizes//,/ }; do
     table="build/bench/$profile-$rows.tsv"
@@ -34,7 +57,6 @@ for profile in crm many-rejects; do
       wineserver -k 2>/dev/null || true
     done
   done
-  largest=${sizes##*,}
   for mode in button2 file; do
     echo "== $profile, $largest rows, $mode, hashed"
     xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/window_benchmark.exe" "Z:$PWD/build/bench/$profile-$largest.tsv" \
@@ -42,3 +64,4 @@ for profile in crm many-rejects; do
     wineserver -k 2>/dev/null || true
   done
 done
+workbook

@@ -4,8 +4,10 @@
 #include <optional>
 #include <variant>
 
+#include "core/file_kind.h"
 #include "core/input_decoding.h"
-#include "core/table_file.h"
+#include "core/input_file.h"
+#include "core/text_format.h"
 #include "core/utf8.h"
 #include "hashing/system_sha256.h"
 
@@ -16,30 +18,41 @@ namespace {
 constexpr std::string_view kProgram = "audience-prep";
 constexpr std::string_view kUsage =
     "usage: audience-prep [--encoding utf-8|cp1251|utf-16] [--delimiter tab|semicolon|comma]\n"
-    "                     [--hash sha256] [-o FILE] [INPUT]\n";
+    "                     [--sheet NAME|N] [--hash sha256] [-o FILE] [INPUT]\n";
 constexpr std::string_view kHelp =
     "\n"
-    "Converts a table with phone and e-mail columns (tab-separated text, or a CSV file\n"
-    "separated by \";\" or \",\") into the CSV file that Yandex Audiences takes: one row\n"
-    "for each phone and e-mail pair of a source row, phones as 11 digits starting with\n"
-    "7, e-mails trimmed and in lower case. The columns are headed \"phone\" and \"email\",\n"
-    "or as CRMs head them (\"Телефон\", \"Мобильный телефон\", \"E-mail\", \"Эл. почта\"...:\n"
-    "several of a kind are joined); a table with only one of the two kinds gives a file\n"
-    "of that kind alone.\n"
+    "Converts a table with phone and e-mail columns into the CSV file that Yandex\n"
+    "Audiences takes: one row for each phone and e-mail pair of a source row, phones\n"
+    "as 11 digits starting with 7, e-mails trimmed and in lower case. The table is\n"
+    "tab-separated text, a CSV file separated by \";\" or \",\", a sheet of an .xlsx or\n"
+    ".ods workbook, a table of an HTML page (as CRMs save their \"Excel\" exports under\n"
+    ".xls) or a vCard address book, told by the file's bytes, not its name. The\n"
+    "columns are headed \"phone\" and \"email\", or as CRMs head them (\"Телефон\",\n"
+    "\"Мобильный телефон\", \"E-mail\", \"Эл. почта\"...: several of a kind are joined); a\n"
+    "table with only one of the two kinds gives a file of that kind alone.\n"
     "\n"
     "  INPUT              the table; absent or \"-\" reads standard input\n"
     "  -o, --output FILE  write the result here; it replaces FILE only once complete.\n"
     "                     Without it the result goes to standard output.\n"
-    "  --encoding NAME    how INPUT is encoded when it starts with no byte order mark:\n"
-    "                     utf-8, cp1251 (ANSI text of Russian Windows) or utf-16\n"
-    "                     (little-endian). Without it the encoding is told by the bytes:\n"
-    "                     UTF-16 by its NULs, UTF-8 when valid, otherwise cp1251;\n"
-    "                     UTF-8 with a few bad bytes is refused as damaged\n"
-    "  --delimiter NAME   what separates the cells: tab, semicolon or comma. Without it\n"
-    "                     a first line \"sep=;\" (as Excel writes it) names it, or else\n"
-    "                     the first rows tell: the one under which a header names a\n"
-    "                     phone or e-mail column and the rows below have its cells\n"
-    "                     most often, or the one that gives the most cells\n"
+    "  --encoding NAME    how a text INPUT (a table, an HTML page that names no\n"
+    "                     charset, a vCard without CHARSET) is encoded when it\n"
+    "                     starts with no byte order mark: utf-8, cp1251 (ANSI text\n"
+    "                     of Russian Windows) or utf-16 (little-endian). Without it\n"
+    "                     the encoding is told by the bytes: UTF-16 by its NULs,\n"
+    "                     UTF-8 when valid, otherwise cp1251; UTF-8 with a few bad\n"
+    "                     bytes is refused as damaged\n"
+    "  --delimiter NAME   what separates the cells of a text table: tab, semicolon or\n"
+    "                     comma. Without it a first line \"sep=;\" (as Excel writes\n"
+    "                     it) names it, or else the first rows tell: the one under\n"
+    "                     which a header names a phone or e-mail column and the rows\n"
+    "                     below have its cells most often, or the one that gives the\n"
+    "                     most cells\n"
+    "  --sheet NAME|N     the sheet of a workbook (the table of an HTML page) to\n"
+    "                     convert: the one named NAME, else the N-th visible one,\n"
+    "                     counting from 1. Without it, the first visible sheet whose\n"
+    "                     header (below title lines too) or list shows a phone or\n"
+    "                     e-mail column; the log names the sheet taken and the other\n"
+    "                     sheets that show contacts\n"
     "  --hash sha256      write every phone and e-mail as its SHA-256: 64 lower-case\n"
     "                     hexadecimal digits of the number's 11 digits or of the\n"
     "                     address (lower case, trimmed); the file holds these columns\n"
@@ -49,19 +62,24 @@ constexpr std::string_view kHelp =
     "  --version          show the version\n"
     "\n"
     "Title lines above the header are left out; a table without a header is read\n"
-    "as a list when its columns show phones or addresses.\n"
-    "Spreadsheet files (.xlsx, .ods, .xls) are not read: save the table as CSV.\n"
+    "as a list when its columns show phones or addresses. A workbook's numbers are\n"
+    "written as a Russian spreadsheet shows them (79161234567, 1234,5), dates as\n"
+    "ДД.ММ.ГГГГ ЧЧ:ММ. Refused: Excel 97-2003 files (.xls), .xlsb, XML Spreadsheet\n"
+    "2003 and workbooks protected by a password (save them as .xlsx or CSV).\n"
     "The log of the conversion goes to standard error, one line each; for a named\n"
-    "INPUT it starts with the file, its encoding and its delimiter.\n"
+    "INPUT it starts with the file and how it was read (its encoding and delimiter,\n"
+    "or its sheet).\n"
     "Exit status: 0 converted; 3 the input was empty or has neither a phone nor an\n"
-    "e-mail column (the result file is written all the same); 1 the input could not be read\n"
-    "or decoded or is a spreadsheet, or the result could not be written; 2 wrong usage.\n";
+    "e-mail column (the result file is written all the same); 1 the input could not\n"
+    "be read, is refused or has no such sheet, or the result could not be written;\n"
+    "2 wrong usage.\n";
 
 struct Options {
   std::string input = "-";
   std::optional<std::string> output;
   std::optional<Encoding> encoding;
   std::optional<char16_t> delimiter;
+  std::optional<std::string> sheet;
   bool hash = false;
   bool help = false;
   bool version = false;
@@ -113,7 +131,8 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       name = "-o";
       value = arg.substr(2);
     }
-    if (name != "-o" && name != "--output" && name != "--encoding" && name != "--delimiter" && name != "--hash") {
+    if (name != "-o" && name != "--output" && name != "--encoding" && name != "--delimiter" && name != "--sheet" &&
+        name != "--hash") {
       return UsageError{"unknown option " + arg};
     }
     if (!value) {
@@ -129,6 +148,9 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       const auto delimiter = ParseDelimiterName(*value);
       if (!delimiter) return UsageError{"unknown delimiter \"" + *value + "\"; use tab, semicolon or comma"};
       options.delimiter = *delimiter;
+    } else if (name == "--sheet") {
+      if (value->empty()) return UsageError{"--sheet needs a sheet's name or number"};
+      options.sheet = *value;
     } else if (name == "--hash") {
       if (*value != "sha256") return UsageError{"unknown hash \"" + *value + "\"; sha256 is the one the service takes"};
       options.hash = true;
@@ -140,13 +162,6 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   return options;
 }
 
-// An input read whole and its format told, so that nothing is written when
-// it cannot be read.
-struct TableInput {
-  std::string bytes;
-  TableFormat format;
-};
-
 // A path as the log names it; a name in no valid UTF-8 (Linux allows it) is
 // shown byte by byte.
 Text PathText(const std::string& path) {
@@ -157,32 +172,73 @@ Text PathText(const std::string& path) {
   }
 }
 
-TableInput ReadInput(const Options& options, Console& console) {
-  const bool fromStdin = options.input == "-";
-  TableInput input{fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input), {}};
-  try {
-    input.format = DetectTableFormat(input.bytes, options.encoding, options.delimiter);
-  } catch (const TableFileError& e) {
-    if (e.reason() == TableFileError::Reason::Spreadsheet) {
-      throw IoError(ToUtf8(SpreadsheetFileMessage(fromStdin ? Text(u"стандартный ввод") : PathText(options.input))));
+// "1 "Сводка", 2 "Клиенты", "Служебный" (скрытый)": the places that --sheet N counts.
+Text SheetList(const std::vector<SheetInfo>& sheets) {
+  Text list;
+  std::size_t place = 0;
+  for (const SheetInfo& sheet : sheets) {
+    if (!list.empty()) list += u", ";
+    if (sheet.visible) {
+      AppendAll(list, ++place, u" \"", sheet.name, u"\"");
+    } else {
+      AppendAll(list, u"\"", sheet.name, u"\" (скрытый)");
     }
-    throw IoError("cannot decode " + (fromStdin ? std::string("standard input") : "\"" + options.input + "\"") +
-                  ": " + e.what());
   }
-  return input;
+  return list;
+}
+
+// Why the input is not read, in the user's words.
+std::string Refusal(const Options& options, const TableFileError& error) {
+  const bool fromStdin = options.input == "-";
+  const Text name = fromStdin ? Text(u"стандартный ввод") : PathText(options.input);
+  if (error.reason() == TableFileError::Reason::DamagedText) {
+    return "cannot decode " + (fromStdin ? std::string("standard input") : "\"" + options.input + "\"") + ": " +
+           error.what();
+  }
+  if (error.reason() == TableFileError::Reason::Spreadsheet) return ToUtf8(SpreadsheetFileMessage(name));
+  return ToUtf8(WorkbookRefusalMessage(name, error));
+}
+
+// An input read whole and told what it is, so that nothing is written when
+// it cannot be read.
+struct Input {
+  std::string bytes;
+  std::optional<InputFile> file;
+};
+
+void ReadInput(const Options& options, Console& console, Input& input) {
+  const bool fromStdin = options.input == "-";
+  input.bytes = fromStdin ? console.ReadStandardInput() : ReadWholeFile(options.input);
+  std::optional<Text> sheet;
+  if (options.sheet) sheet = PathText(*options.sheet);
+  try {
+    input.file.emplace(input.bytes, InputOptions{.encoding = options.encoding, .delimiter = options.delimiter, .sheet = sheet});
+  } catch (const TableFileError& error) {
+    throw IoError(Refusal(options, error));
+  } catch (const UnknownSheet& error) {
+    const Text name = fromStdin ? Text(u"стандартный ввод") : PathText(options.input);
+    throw IoError(ToUtf8(Concat(u"Файл \"", name, u"\": нет листа \"", error.wanted(), u"\"; листы: ", SheetList(error.sheets()))));
+  }
 }
 
 int Run(const Options& options, Console& console) {
   std::optional<SystemSha256> sha256;
   if (options.hash) sha256.emplace();
   const ConversionSettings settings{.hash = sha256 ? &*sha256 : nullptr};
-  const TableInput input = ReadInput(options, console);
+  Input input;
+  ReadInput(options, console, input);
   std::optional<OutputFile> file;
   if (options.output) file.emplace(*options.output);
   // The log names what was read when the table came from a named file.
-  if (options.input != "-") console.StandardError().Write(ToUtf8(FileLogLine(PathText(options.input), input.format)) + "\n");
-  const ConversionSummary summary =
-      ConvertTableFile(input.bytes, input.format, file ? *file : console.StandardOutput(), console.StandardError(), settings);
+  ByteSink& log = console.StandardError();
+  if (options.input != "-") log.Write(ToUtf8(input.file->FileLine(PathText(options.input))) + "\n");
+  if (const auto others = input.file->OtherSheetsLine(u"выберите лист: --sheet")) log.Write(ToUtf8(*others) + "\n");
+  ConversionSummary summary;
+  try {
+    summary = input.file->Convert(file ? *file : console.StandardOutput(), log, settings);
+  } catch (const TableFileError& error) {
+    throw IoError(Refusal(options, error));  // a workbook damaged past the rows its sheet was chosen by
+  }
   if (file) file->Commit();
   return summary.columnsFound ? kConverted : kNothingToConvert;
 }

@@ -350,6 +350,8 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
 // Rows of cells copied out of their source, which reuses its buffers.
 class CellBatch {
  public:
+  static constexpr std::size_t kUnitsPerCell = sizeof(std::size_t) / sizeof(char16_t);
+
   void Add(const CellRow& row, std::int64_t number) {
     for (const TextView cell : row.cells) {
       text_ += cell;
@@ -358,8 +360,18 @@ class CellBatch {
     rows_.push_back({number, cellEnds_.size(), notes_.size() + row.notes.size()});
     notes_.insert(notes_.end(), row.notes.begin(), row.notes.end());
   }
-  std::size_t units() const { return text_.size(); }
+  // Its text and its cells, each cell as the units of text its end takes in
+  // memory: a row of empty cells between two values, which has little text,
+  // still costs memory and work for each cell.
+  std::size_t units() const { return text_.size() + kUnitsPerCell * cellEnds_.size(); }
   bool empty() const { return rows_.empty(); }
+  // Forgets the rows, keeping the memory for the next ones.
+  void Clear() {
+    text_.clear();
+    cellEnds_.clear();
+    rows_.clear();
+    notes_.clear();
+  }
   void Feed(TableConverter& into) const {
     std::vector<TextView> cells;
     std::size_t cell = 0, note = 0, start = 0;
@@ -390,11 +402,34 @@ class CellBatch {
   std::vector<Text> notes_;
 };
 
-bool HasText(const CellRow& row) {
-  return std::any_of(row.cells.begin(), row.cells.end(), [](TextView cell) { return !Trim(cell).empty(); });
-}
+// Batches whose stretch is converted, ready for the next stretches: fresh
+// memory for each would cost a page fault a page.
+class CellBatchPool {
+ public:
+  std::shared_ptr<CellBatch> Take() {
+    std::unique_ptr<CellBatch> batch;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!batch) batch = std::make_unique<CellBatch>();
+    batch->Clear();
+    return std::shared_ptr<CellBatch>(batch.release(), [this](CellBatch* done) {
+      std::lock_guard lock(mutex_);
+      spare_.emplace_back(done);
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<CellBatch>> spare_;
+};
 
 }  // namespace
+
 
 ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, ByteSink& rows, ByteSink& log,
                                   const ConversionSettings& settings) {
@@ -414,7 +449,7 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
   std::vector<FirstRow> firstRows;
   while (first.size() < kStartRecords && next(row)) {
     // A row of notes alone is no record of the table; its notes keep their place.
-    const bool text = HasText(row);
+    const bool text = HoldsText(row);
     if (!text && row.notes.empty()) continue;
     if (text) first.push_back({StringList(row.cells.begin(), row.cells.end()), {}});
     firstRows.push_back({row.number, row.position, row.notes, text});
@@ -431,11 +466,12 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
   const std::int64_t base = taken > 0 ? static_cast<std::int64_t>(firstRows[taken - 1].number) : 0;
 
   const std::size_t stretchUnits = std::max<std::size_t>(settings.stretchUnits, 1);
+  CellBatchPool batches;  // before the stretches, which give back to it until they are gone
   std::size_t pending = taken;  // the next of the first rows to convert
   std::size_t pendingRecord = takenRecords;
   bool ended = first.size() < kStartRecords;
   const auto nextStretch = [&](StretchWork& work) {
-    auto batch = std::make_shared<CellBatch>();
+    std::shared_ptr<CellBatch> batch = batches.Take();
     std::uint64_t position = 0;
     for (; pending < firstRows.size() && batch->units() < stretchUnits; ++pending) {
       const FirstRow& at = firstRows[pending];
@@ -452,7 +488,7 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
         ended = true;
         break;
       }
-      if (!HasText(row)) {
+      if (!HoldsText(row)) {
         if (row.notes.empty()) continue;
         row.cells.clear();
       }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "byte_sink.h"
+#include "cell_row.h"
+#include "conversion_stop.h"
 #include "sha256.h"
 #include "table_conversion.h"
 
@@ -37,15 +39,9 @@ struct ConversionSettings {
   // stretch, or at the next piece of a stretch that writes out of turn.
   const std::atomic<bool>* stop = nullptr;
 
-  std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch, rounded up to a row's end
+  std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch (rows of cells: and cells), rounded up to a row's end
   unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
-};
-
-// The run was told to stop (ConversionSettings::stop) before its end.
-class ConversionStopped : public std::runtime_error {
- public:
-  ConversionStopped() : std::runtime_error("the conversion was stopped") {}
 };
 
 // Writes the result file (byte order mark, rows in UTF-8 ending in CR LF) to
@@ -69,22 +65,10 @@ using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings = {});
 
-// A row of a table whose cells come cut already, as a workbook's sheet, an
-// HTML table or an address book gives them.
-struct CellRow {
-  std::uint64_t number = 0;     // 1-based row of the sheet; rows skipped before it held no cell
-  std::vector<TextView> cells;  // a line break in a cell as one LF
-  std::vector<Text> notes;      // log lines about the row, written before its own
-  std::uint64_t position = 0;   // how far the source is read, for the progress
-};
-
-// The rows of such a table, one at a time: fills `row` and returns true, or
-// returns false at the end. The views of a row may change with the next call.
-using NextCellRow = std::function<bool(CellRow& row)>;
-
-// Converts a table of such rows as ConvertTable converts a text, a stretch of
-// rows at a time on every core (the rows are read on the calling thread). A
-// row whose every cell is blank is left out without a log line; the log's
+// Converts a table of rows of cells (cell_row.h) as ConvertTable converts a
+// text, a stretch of rows at a time on every core (the rows are read on the
+// calling thread). A row whose every cell is blank is left out without a
+// log line; the log's
 // row numbers count the sheet's rows from the header (from the first row in
 // a list without one), rows left out included. `total` is what the rows'
 // positions count to.

@@ -6,15 +6,12 @@
 #include "table_start.h"
 #include "text_format.h"
 #include "text_split.h"
+#include "utf8.h"
 
 namespace ap {
 
 namespace {
 
-// How spreadsheet files begin: ZIP (.xlsx, .ods; also empty and spanned
-// archives) and OLE compound files (.xls).
-constexpr std::array<std::string_view, 4> kSpreadsheetSignatures = {
-    "PK\x03\x04", "PK\x05\x06", "PK\x07\x08", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
 // How many bytes tell UTF-16 without a mark, and how many NULs it takes.
 constexpr std::size_t kNulProbe = 1000;
 constexpr std::size_t kNulsNeeded = 8;
@@ -49,23 +46,13 @@ std::optional<Encoding> Utf16ByNuls(std::string_view bytes) {
   return std::nullopt;
 }
 
-// HTML or XML, as some programs save a table they name .xls.
-bool IsMarkup(std::string_view body, Encoding encoding) {
-  const Text start = RawUnits(body.substr(0, kNulProbe), encoding);
-  for (const char16_t c : start) {
-    if (c == u' ' || c == kTab || c == kCr || c == kLf || c == 0xFEFF) continue;
-    return c == u'<';
-  }
-  return false;
-}
-
 // Checks that the body decodes, naming the line of the bad byte where it does not.
-void CheckText(std::string_view bytes, const TableFormat& format) {
-  const std::string_view body = bytes.substr(format.markSize);
+void CheckText(std::string_view bytes, const InputEncoding& input) {
+  const std::string_view body = bytes.substr(input.markSize);
   try {
-    CheckDecodable(body, format.encoding, format.markSize);
+    CheckDecodable(body, input.encoding, input.markSize);
   } catch (const DecodeError& error) {
-    const Text units = RawUnits(body.substr(0, error.offset() - format.markSize), format.encoding);
+    const Text units = RawUnits(body.substr(0, error.offset() - input.markSize), input.encoding);
     throw TableFileError(error, LineOfUnit(TextView(units), units.size()));
   }
 }
@@ -146,8 +133,10 @@ char16_t DelimiterOfTable(TextView text) {
 
 }  // namespace
 
-TableFileError TableFileError::Spreadsheet() {
-  return TableFileError(Reason::Spreadsheet, "a spreadsheet file (Excel or OpenDocument), not a table saved as text");
+TableFileError TableFileError::Refused(Reason reason, Text detail) {
+  TableFileError error(reason, "a file that is no table to read" + (detail.empty() ? "" : ": " + ToUtf8(detail)));
+  error.detail_ = std::move(detail);
+  return error;
 }
 
 TableFileError::TableFileError(const DecodeError& error, std::uint64_t line)
@@ -160,20 +149,11 @@ TableFileError::TableFileError(const DecodeError& error, std::uint64_t line)
 
 TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> encoding,
                               std::optional<char16_t> delimiter) {
-  const auto startsWith = [bytes](std::string_view signature) { return bytes.starts_with(signature); };
-  if (std::any_of(kSpreadsheetSignatures.begin(), kSpreadsheetSignatures.end(), startsWith)) {
-    throw TableFileError::Spreadsheet();
-  }
-
   TableFormat format;
-  const InputEncoding marked = DetectEncoding(bytes, encoding.value_or(Encoding::Utf8));
-  format.markSize = marked.markSize;
-  std::optional<Encoding> known = marked.markSize > 0 || encoding ? marked.encoding : Utf16ByNuls(bytes);
+  const InputEncoding input = DetectTextEncoding(bytes, encoding);
+  format.encoding = input.encoding;
+  format.markSize = input.markSize;
   const std::string_view body = bytes.substr(format.markSize);
-  // Undecided, the file is read in bytes: UTF-8 and Windows-1251 agree on ASCII.
-  if (IsMarkup(body, known.value_or(Encoding::Utf8))) throw TableFileError::Spreadsheet();
-  format.encoding = known ? *known : Utf8OrCp1251(body);
-  if (known) CheckText(bytes, format);
 
   // The first line: a "sep=" line, or the start of the table.
   const Text start = StartOfText(body, format.encoding);
@@ -190,6 +170,14 @@ TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> en
   }
   format.delimiter = delimiter ? *delimiter : DelimiterOfTable(text);
   return format;
+}
+
+InputEncoding DetectTextEncoding(std::string_view bytes, std::optional<Encoding> encoding) {
+  const InputEncoding marked = DetectEncoding(bytes, encoding.value_or(Encoding::Utf8));
+  const std::optional<Encoding> known = marked.markSize > 0 || encoding ? marked.encoding : Utf16ByNuls(bytes);
+  if (!known) return {Utf8OrCp1251(bytes.substr(marked.markSize)), marked.markSize};
+  CheckText(bytes, {*known, marked.markSize});
+  return {*known, marked.markSize};
 }
 
 ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& format, ByteSink& rows, ByteSink& log,

@@ -28,10 +28,18 @@ struct TableFormat {
 class TableFileError : public std::runtime_error {
  public:
   enum class Reason {
-    Spreadsheet,  // a ZIP file (.xlsx, .ods), an OLE file (.xls), or HTML or XML
-    DamagedText,  // bytes that its encoding cannot decode: damaged UTF-8, UTF-16 of an odd length
+    Spreadsheet,     // an XML document of no kind read here (a flat OpenDocument file, say)
+    DamagedText,     // bytes that its encoding cannot decode: damaged UTF-8, UTF-16 of an odd length
+    Excel97,         // a binary workbook of Excel 97-2003 (.xls)
+    Encrypted,       // a workbook protected by a password
+    BinaryWorkbook,  // Excel's binary workbook (.xlsb)
+    Xml2003,         // Excel 2003's XML Spreadsheet
+    ZipNoWorkbook,   // a ZIP archive that holds no workbook
+    Damaged,         // a workbook or address book that cannot be read; detail() says what and where
   };
-  static TableFileError Spreadsheet();
+  // A refusal of a workbook or address book, with what is wrong and where
+  // (for Damaged: "xl/worksheets/sheet1.xml, строка 3, позиция 17: ...").
+  static TableFileError Refused(Reason reason, Text detail = {});
   // `line` counts from 1 the lines of the file up to the bad byte.
   TableFileError(const DecodeError& error, std::uint64_t line);
 
@@ -41,28 +49,37 @@ class TableFileError : public std::runtime_error {
   Encoding encoding() const { return encoding_; }
   std::uint64_t offset() const { return offset_; }
   std::uint64_t line() const { return line_; }
+  const Text& detail() const { return detail_; }
 
  private:
   TableFileError(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
   Reason reason_;
   Encoding encoding_ = Encoding::Utf8;
   std::uint64_t offset_ = 0, line_ = 0;
+  Text detail_;
 };
 
-// What the file's bytes are. The encoding: a byte order mark decides; else
-// `encoding` when given; else UTF-16 when the NULs of the first 1,000 bytes
-// all stand at every other position, on at least a quarter of them (LE or
-// BE by which); else UTF-8 when the whole
-// file is valid UTF-8; else, when at least 90 % of the bytes above 0x7F are
-// in valid UTF-8 sequences, the file is damaged UTF-8; else Windows-1251.
-// The delimiter: `delimiter` when given; else a first line "sep=;", "sep=,"
-// or "sep=" and a tab names it (such a line is no part of the table, even
-// when `delimiter` is given); else the one
-// of tab, ';' and ',' under which the table's first line holds a phone and
-// an e-mail column, or failing that the one that cuts it into the most
-// cells (the most cells among several, tab, then ';', then ',' on a tie).
-// Throws TableFileError for a spreadsheet or damaged text: nothing of such
-// a file is converted.
+// The encoding of a text file's bytes: a byte order mark decides; else
+// `encoding` when given; else UTF-16 when the first 1,000 bytes hold at
+// least 8 NULs, all at one side of the byte pairs and none at the other (LE
+// or BE by which); else UTF-8 when the whole file is valid UTF-8; else, when
+// at least 90 % of the bytes above 0x7F are in valid UTF-8 sequences, the
+// file is damaged UTF-8; else Windows-1251. Throws TableFileError
+// (DamagedText) for text its encoding cannot decode. Tables, HTML pages and
+// address books that carry no charset of their own are read this way.
+InputEncoding DetectTextEncoding(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
+
+// What the bytes of a table saved as text are: the encoding by
+// DetectTextEncoding; the delimiter `delimiter` when given; else a first
+// line "sep=;", "sep=," or "sep=" and a tab names it (such a line is no part
+// of the table, even when `delimiter` is given); else the one of tab, ';'
+// and ',' under which the first records show a header (table_start.h) and
+// the records below it most often have its number of cells, then the one
+// that gives the header most cells; failing a header, one under which the
+// first records make a list whose column holds values in most of them, then
+// the one that cuts the first record into the most cells; tab, then ';',
+// then ',' on a tie. Throws TableFileError for damaged text: nothing of such
+// a file is converted. What kind of file it is, DetectFileKind tells first.
 TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
                               std::optional<char16_t> delimiter = std::nullopt);
 

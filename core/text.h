@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "scan.h"
@@ -23,6 +24,19 @@ inline constexpr char16_t kSemicolon = u';';
 
 // Latin capitals A to Z made small; every other code unit as it is.
 constexpr char16_t LowerLatin(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
+
+// Whether two names are the same in any letter case of A to Z (the names of
+// package parts, of compound-file streams, of HTML elements); bytes and code
+// units alike.
+template <typename A, typename B>
+constexpr bool SameIgnoringLatinCase(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+  const auto unit = [](auto c) { return static_cast<char16_t>(static_cast<std::make_unsigned_t<decltype(c)>>(c)); };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerLatin(unit(a[i])) != LowerLatin(unit(b[i]))) return false;
+  }
+  return true;
+}
 
 // Without the spaces and control characters (U+0000 to U+0020) at both ends.
 constexpr TextView Trim(TextView text) {

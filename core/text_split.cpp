@@ -21,6 +21,19 @@ StringList SplitLines(TextView text) {
   return lines;
 }
 
+void LineBreaksAsLf(Text& text, std::size_t from) {
+  std::size_t out = scan::Find(TextView(text), from, kCr);
+  for (std::size_t i = out; i < text.size(); ++i) {
+    if (text[i] == kCr) {
+      text[out++] = kLf;
+      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+}
+
 // The content of a quoted field as its cell: every quote inside it is the
 // first of a pair, of which one is kept; every line break becomes one LF.
 TextView FieldSplitter::Unquoted(TextView content, bool pairs, bool breaks) {

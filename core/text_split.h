@@ -65,6 +65,10 @@ class FieldSplitter {
   std::vector<char16_t> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
 };
 
+// Every line break of `text` from `from` on, CR LF or a lone CR, made one
+// LF, in place: how a cell of a workbook or a vCard value holds its breaks.
+void LineBreaksAsLf(Text& text, std::size_t from = 0);
+
 // Line ends in a text of UTF-16 units or of bytes in an encoding where CR, LF
 // and NUL are single bytes (UTF-8, cp1251): the same lines either way.
 

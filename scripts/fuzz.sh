@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(split_fuzzer phone_fuzzer table_fuzzer decode_fuzzer table_file_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(split_fuzzer phone_fuzzer table_fuzzer decode_fuzzer table_file_fuzzer
+                                     zip_fuzzer xlsx_fuzzer ods_fuzzer html_fuzzer vcard_fuzzer xml_pieces_fuzzer)
 
 scripts/install-deps.sh fuzz
 

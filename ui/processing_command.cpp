@@ -9,7 +9,7 @@ namespace ap::ui {
 
 // Text needs no opening: it is read as the conversion starts.
 TableSource TextSource(std::function<Text()> read) {
-  return [read = std::move(read)] {
+  return [read = std::move(read)](const std::atomic<bool>*) {
     return TableConversion([read](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
       const Text text = read();
       ConvertTable(text, rows, log, settings);
@@ -61,7 +61,7 @@ TableConversion RunControl::Open(const TableSource& source) {
     // A stop from here on finds the handle; one before is seen here.
     if (stop_.load()) throw ConversionStopped();
     try {
-      conversion = source();
+      conversion = source(&stop_);
     } catch (...) {
       if (stoppedOpening_.load()) throw ConversionStopped();
       throw;

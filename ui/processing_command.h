@@ -36,10 +36,11 @@ using TableConversion = std::function<void(ByteSink& rows, ByteSink& log, const 
 
 // Where a run's table comes from: the input area's text, the clipboard's, a
 // file. Opening it is the run's first step, on the run's thread, for it may
-// wait on a disk (a file is found and checked); it gives the conversion. A
-// table refused there (an AppError) ends the run before it began: the log
-// stays as it was.
-using TableSource = std::function<TableConversion()>;
+// wait on a disk (a file is found and checked) or take a while (a workbook's
+// sheets are told); it gives the conversion. A table refused there (an
+// AppError) ends the run before it began: the log stays as it was. What
+// takes a while looks at `stop` and ends with ConversionStopped.
+using TableSource = std::function<TableConversion(const std::atomic<bool>* stop)>;
 
 // A table of text, read when the run starts; its memory goes before the
 // file is named.

@@ -2,10 +2,15 @@
 
 #include <commdlg.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app_error.h"
+#include "core/file_kind.h"
+#include "core/input_file.h"
 #include "core/table_file.h"
 #include "core/text_format.h"
 #include "core/utf8.h"
@@ -16,7 +21,7 @@ namespace ap::ui {
 
 namespace {
 
-// Enough of a file's start to tell a spreadsheet by it.
+// Enough of a file's start to tell what kind of file it is.
 constexpr std::size_t kStartChecked = 64 * 1024;
 
 // Runs `read`; a file that cannot be read is told of in the user's terms.
@@ -36,32 +41,45 @@ std::string Reading(const Text& path, Read read) {
 // Why the file is no table to read, in the user's words.
 Text Refusal(const Text& path, const TableFileError& error) {
   const Text name = ToText(ToPath(path).filename().native());
-  if (error.reason() == TableFileError::Reason::Spreadsheet) {
-    return SpreadsheetFileMessage(name, u"Обработать таблицу из буфера обмена");
+  switch (error.reason()) {
+    case TableFileError::Reason::Spreadsheet: return SpreadsheetFileMessage(name, u"Обработать таблицу из буфера обмена");
+    case TableFileError::Reason::DamagedText:
+      return Concat(u"Файл \"", name, u"\" не прочитан: текст повреждён (", EncodingLabel(error.encoding()), u"), строка ",
+                    error.line(), u", байт ", error.offset(), u". Сохраните таблицу заново как CSV в UTF-8 или в Windows-1251");
+    default: return WorkbookRefusalMessage(name, error);
   }
-  return Concat(u"Файл \"", name, u"\" не прочитан: текст повреждён (", EncodingLabel(error.encoding()), u"), строка ",
-                error.line(), u", байт ", error.offset(), u". Сохраните таблицу заново как CSV в UTF-8 или в Windows-1251");
 }
 
-TableFormat FormatOf(const Text& path, std::string_view bytes) {
+// A file read whole and told what it is (InputFile reads the bytes it is given).
+struct OpenedFile {
+  explicit OpenedFile(std::string read) : bytes(std::move(read)) {}
+  std::string bytes;
+  std::optional<InputFile> input;
+};
+
+std::shared_ptr<OpenedFile> OpenWhole(const Text& path, const std::atomic<bool>* stop) {
+  auto opened = std::make_shared<OpenedFile>(Reading(path, [stop](const auto& file) { return platform::ReadWholeFile(file, stop); }));
   try {
-    return DetectTableFormat(bytes);
+    opened->input.emplace(opened->bytes, InputOptions{.stop = stop});
   } catch (const TableFileError& error) {
     throw AppError(Refusal(path, error));
   }
+  return opened;
 }
 
-// What can be told from the file's start, before the run begins and the log
-// is cleared: the file is there and may be read, and is no spreadsheet.
-// Damaged text shows only in the whole file.
-void CheckStart(const Text& path) {
+// What can be told before the run begins and the log is cleared: the file is
+// there and may be read, and it is no file refused. A workbook is read whole
+// for it (what a ZIP archive or Compound File holds only its whole bytes
+// tell), and taken on as it is; damaged text shows only in the whole file.
+std::shared_ptr<OpenedFile> CheckStart(const Text& path, const std::atomic<bool>* stop) {
   const std::string start = Reading(path, [](const auto& file) { return platform::ReadFileStart(file, kStartChecked); });
+  if (ToldOnlyWhole(start)) return OpenWhole(path, stop);
   try {
-    DetectTableFormat(start);
+    DetectFileKind(start);
   } catch (const TableFileError& error) {
-    if (error.reason() == TableFileError::Reason::Spreadsheet) throw AppError(Refusal(path, error));
-    // A start cut inside a character looks damaged: the whole file tells.
+    throw AppError(Refusal(path, error));
   }
+  return nullptr;
 }
 
 void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n"); }
@@ -71,17 +89,20 @@ void WriteLogLine(ByteSink& log, TextView line) { log.Write(ToUtf8(line) + "\n")
 // Every step that may wait on a disk (a network share, a drive gone, a file
 // an antivirus holds) is the run's, none the window's. A stop before the run
 // has begun cancels the check's wait (RunControl::Open); the whole file's
-// read looks at the stop between its pieces.
+// read and a workbook's opening look at the stop between their pieces.
 TableSource FileSource(Text given) {
-  return [given = std::move(given)] {
+  return [given = std::move(given)](const std::atomic<bool>* stop) {
     const Text path = FromPath(platform::AbsolutePath(ToPath(given)));
-    CheckStart(path);
-    return TableConversion([path](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-      const std::string bytes =
-          Reading(path, [&settings](const auto& file) { return platform::ReadWholeFile(file, settings.stop); });
-      const TableFormat format = FormatOf(path, bytes);
-      WriteLogLine(log, FileLogLine(path, format));
-      ConvertTableFile(bytes, format, rows, log, settings);
+    const std::shared_ptr<OpenedFile> checked = CheckStart(path, stop);
+    return TableConversion([path, checked](ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+      const std::shared_ptr<OpenedFile> file = checked ? checked : OpenWhole(path, settings.stop);
+      WriteLogLine(log, file->input->FileLine(path));
+      if (const std::optional<Text> others = file->input->OtherSheetsLine()) WriteLogLine(log, *others);
+      try {
+        file->input->Convert(rows, log, settings);
+      } catch (const TableFileError& error) {
+        throw AppError(Refusal(path, error));  // a workbook damaged past its start
+      }
     });
   };
 }
@@ -91,7 +112,9 @@ Text ChooseTableFile(HWND owner) {
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
-  dialog.lpstrFilter = L"Таблицы (*.csv, *.txt, *.tsv)\0*.csv;*.txt;*.tsv\0Все файлы (*.*)\0*.*\0";
+  dialog.lpstrFilter =
+      L"Таблицы, книги и адресные книги (*.csv;*.txt;*.tsv;*.xlsx;*.ods;*.xls;*.htm;*.html;*.vcf)\0"
+      L"*.csv;*.txt;*.tsv;*.xlsx;*.ods;*.xls;*.htm;*.html;*.vcf\0Все файлы (*.*)\0*.*\0";
   dialog.lpstrFile = path.data();
   dialog.nMaxFile = static_cast<DWORD>(path.size());
   dialog.lpstrTitle = L"Открыть файл таблицы";

@@ -235,25 +235,32 @@ TEST_F(ConverterTest, DamagedTextFailsWithOffsetAndLineAndLeavesTheOutputAlone) 
   EXPECT_FALSE(fs::exists(dir_ / "new.csv"));
 }
 
-TEST_F(ConverterTest, SpreadsheetFilesAreRefusedWithAdviceAndLeaveTheOutputAlone) {
+// The process tests run LibreOffice's refused files; here the refusals name
+// the file, or standard input, and write nothing.
+TEST_F(ConverterTest, RefusedFilesAreNamedWithWhatToDoAndLeaveTheOutputAlone) {
+  const struct {
+    std::string_view bytes;
+    std::string_view says;
+  } cases[] = {
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", " повреждён: составной файл (OLE): файл короче заголовка"},
+      {"<?xml version=\"1.0\"?>\r\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">",
+       " - таблица XML 2003: сохраните её как .xlsx или CSV"},
+      {"<?xml version=\"1.0\"?><office:document>", " - таблица Excel или OpenDocument: сохраните её как CSV"},
+  };
   const std::string output = PathOf(u8"out.csv");
-  const std::string_view spreadsheets[] = {"PK\x03\x04\x14\0\0\0", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0",
-                                           "\xEF\xBB\xBF \r\n<html><table>"};
-  for (const std::string_view bytes : spreadsheets) {
+  for (const auto& c : cases) {
     const std::string input = PathOf(u8"Клиенты 2024.xls");
-    WriteFile(input, bytes);
+    WriteFile(input, c.bytes);
     WriteFile(output, "precious");
     FakeConsole console;
     EXPECT_EQ(RunConverter({input, "-o", output}, console), kFailed);
-    EXPECT_EQ(console.err.text, "audience-prep: Файл \"" + input +
-                                    "\" - таблица Excel или OpenDocument: сохраните её как CSV\n");
+    EXPECT_EQ(console.err.text, "audience-prep: Файл \"" + input + "\"" + std::string(c.says) + "\n");
     EXPECT_EQ(ReadFile(output), "precious");
 
     FakeConsole piped;
-    piped.input = bytes;
+    piped.input = c.bytes;
     EXPECT_EQ(RunConverter({}, piped), kFailed);
-    EXPECT_EQ(piped.err.text, "audience-prep: Файл \"стандартный ввод\" - таблица Excel или OpenDocument: "
-                              "сохраните её как CSV\n");
+    EXPECT_EQ(piped.err.text, "audience-prep: Файл \"стандартный ввод\"" + std::string(c.says) + "\n");
     EXPECT_EQ(piped.out.text, "");
   }
 }

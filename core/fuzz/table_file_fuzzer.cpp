@@ -26,7 +26,7 @@ void ReadsAnyBytes(std::string_view bytes) {
   try {
     format = DetectTableFormat(bytes);
   } catch (const TableFileError& error) {
-    Require(error.reason() == TableFileError::Reason::Spreadsheet || error.offset() < bytes.size());
+    Require(error.reason() == TableFileError::Reason::DamagedText && error.offset() < bytes.size());
     return;
   }
   Require(format.markSize <= format.tableStart && format.tableStart <= bytes.size());

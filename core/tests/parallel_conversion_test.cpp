@@ -11,6 +11,7 @@
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
+#include "core/sheet.h"
 #include "core/table_file.h"
 #include "core/text_format.h"
 #include "core/text_split.h"
@@ -440,6 +441,38 @@ TEST(ConvertCellRows, GiveTheBytesOfTheSameTableAsText) {
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
         EXPECT_EQ(progress.back(), records.size());
       }
+    }
+  }
+}
+
+// Rows whose only cells are the first and the last of the sheet, every
+// cell between empty: the same bytes as the table as text, in stretches
+// held to about their size in cells, however little text the cells hold.
+TEST(ConvertCellRows, RowsOfEmptyCellsBetweenTwoValuesAreCutIntoStretchesByTheirCells) {
+  const Text gap(kMaxSheetColumns - 2, kTab);
+  Text table = u"phone\t" + gap + u"email\r\n";
+  for (int k = 0; k < 100; ++k) {
+    table += u"7900000" + Text(std::u16string_view(u"0123456789").substr(k % 10, 1)) + u"0" +
+             Text(std::u16string_view(u"0123456789").substr(k / 10, 1)) + u"0\t" + gap + u"a@mail.ru\r\n";
+  }
+  const Expected expected = OneConverter(table);
+  const std::vector<StringList> records = testing::ReadRecords(table, kTab);
+  std::size_t units = 0;  // text and cells, a cell as at least one unit
+  for (const StringList& record : records) {
+    units += record.size();
+    for (const Text& cell : record) units += cell.size();
+  }
+  for (const std::size_t stretch : {std::size_t{50'000}, std::size_t{1} << 20}) {
+    for (const unsigned threads : {1u, 3u}) {
+      CellRows sheet(records);
+      StringSink rows, log;
+      std::size_t stretches = 0;  // each told once, as it is written
+      ConvertCellRows([&sheet](CellRow& row) { return sheet.Next(row); }, records.size(), rows, log,
+                      {.progress = [&](std::uint64_t, std::uint64_t) { ++stretches; }, .stretchUnits = stretch, .threads = threads});
+      EXPECT_TRUE(rows.text == expected.rows) << "stretch " << stretch << ", threads " << threads;
+      EXPECT_TRUE(log.text == expected.log) << "stretch " << stretch << ", threads " << threads;
+      // A stretch ends with the row that takes it to its size: at most one row more.
+      EXPECT_GE(stretches, units / (stretch + units / records.size() + 1)) << "stretch " << stretch << ", threads " << threads;
     }
   }
 }

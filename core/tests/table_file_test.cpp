@@ -297,29 +297,13 @@ TEST(DetectTableFormat, ReadsAFirstLineLongerThanAMegabyte) {
   }
 }
 
-TEST(DetectTableFormat, RefusesSpreadsheetsByTheirFirstBytes) {
-  const std::string_view spreadsheets[] = {
-      "PK\x03\x04\x14\0\0\0"sv,                   // .xlsx, .ods
-      "PK\x05\x06"sv,                             // an empty ZIP archive
-      "PK\x07\x08"sv,                             // a spanned one
-      "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0"sv,   // .xls
-      "<html><table>"sv,
-      " \t\r\n<?xml version=\"1.0\"?>"sv,
-      "\xEF\xBB\xBF<table>"sv,
-      "\xFF\xFE<\0h\0"sv,
-      "<\0?\0x\0m\0l\0"sv,                        // UTF-16 without a mark
-  };
-  for (const std::string_view bytes : spreadsheets) {
-    for (const std::optional<Encoding> forced : {std::optional<Encoding>(), std::optional(Encoding::Cp1251)}) {
-      try {
-        DetectTableFormat(bytes, forced);
-        ADD_FAILURE() << "read: " << bytes;
-      } catch (const TableFileError& e) {
-        EXPECT_EQ(e.reason(), TableFileError::Reason::Spreadsheet) << bytes;
-      }
-    }
-  }
-  EXPECT_EQ(DetectTableFormat("phone;<email>").delimiter, u';');  // a "<" later is content
+// Which files are tables saved as text, DetectFileKind tells first: what
+// it leaves is read as text, markup-like lines and all.
+TEST(DetectTableFormat, ReadsAnyTextItIsGiven) {
+  EXPECT_EQ(DetectTableFormat("phone;<email>").delimiter, u';');
+  const TableFormat list = DetectTableFormat("<ivan@mail.ru>\r\n<petr@mail.ru>\r\n");
+  EXPECT_EQ(list.encoding, Encoding::Utf8);
+  EXPECT_EQ(list.tableStart, 0u);
 }
 
 struct Converted {

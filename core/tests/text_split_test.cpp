@@ -57,6 +57,26 @@ TEST(SplitLines, FollowsTheLineBreakRules) {
   }
 }
 
+TEST(LineBreaksAsLf, MakesEachBreakOneLfFromWhereItIsTold) {
+  const struct {
+    std::u16string_view text;
+    std::size_t from;
+    std::u16string_view made;
+  } cases[] = {
+      {u"", 0, u""},
+      {u"ab", 0, u"ab"},
+      {u"a{CR}{LF}b{CR}c{LF}d", 0, u"a{LF}b{LF}c{LF}d"},
+      {u"{CR}{CR}{LF}{LF}{CR}", 0, u"{LF}{LF}{LF}{LF}"},
+      {u"a{CR}{LF}b{CR}{LF}", 3, u"a{CR}{LF}b{LF}"},  // the text before `from` as it was
+      {u"a{CR}", 2, u"a{CR}"},
+  };
+  for (const auto& c : cases) {
+    Text text = Expand(c.text);
+    LineBreaksAsLf(text, c.from);
+    EXPECT_EQ(text, Expand(c.made)) << ToUtf8(c.text) << " from " << c.from;
+  }
+}
+
 TEST(SplitFields, WithTabFollowsTheQuotingRules) {
   const SplitCase cases[] = {
       {u"", {}},

@@ -12,6 +12,7 @@
 
 #include "core/input_decoding.h"
 #include "core/table_file.h"
+#include "core/tests/support/workbook_files.h"
 #include "core/text_format.h"
 #include "liveness_check.h"
 #include "window_test_support.h"
@@ -302,12 +303,51 @@ TEST_F(TableFileTest, ContactExportsOfMailProgramsAndCrmsGiveTheConvertersFile) 
   EXPECT_TRUE(errors_.empty());
 }
 
+// Workbooks that LibreOffice saved, a CRM's HTML "Excel" export and an
+// iPhone's address book, dropped on the window: the converter's file and
+// log, after a first line that names the file and its sheet (and a line on
+// the other sheets with contacts, without the converter's hint).
+TEST_F(TableFileTest, DroppedWorkbooksHtmlTablesAndAddressBooksGiveTheConvertersFileAndLog) {
+  const struct {
+    const char16_t* name;
+    const char* folder;
+    const char16_t* expected;
+    const char16_t* read;
+  } cases[] = {
+      {u"contacts-workbook.xlsx", "AP_TEST_SAMPLES", u"contacts-workbook", u"книга Excel, лист \"Клиенты\""},
+      {u"contacts-workbook.ods", "AP_TEST_SAMPLES", u"contacts-workbook", u"книга OpenDocument, лист \"Клиенты\""},
+      {u"crm-export.xls", "AP_TEST_WORKBOOKS", u"crm-export-html", u"таблица HTML, кодировка Windows-1251"},
+      {u"iphone-3.0.vcf", "AP_TEST_WORKBOOKS", u"iphone-3.0", u"vCard, карточек: 2"},
+  };
+  const Text hint = u" (выберите лист: --sheet)";
+  for (const auto& c : cases) {
+    const Text path = Sample(c.name, c.folder);
+    if (path.empty()) GTEST_SKIP() << "the test run gave no sample workbooks";
+    Drop({path});
+    StringList log = {Concat(u"Файл: ", path, u" (", c.read, u")")};
+    for (Text line : SplitLines(FromUtf8(FileBytes(Expected((Text(c.expected) + u".expected.log").c_str()))))) {
+      if (line.starts_with(u"Другие листы с контактами: ") && line.ends_with(hint)) line.resize(line.size() - hint.size());
+      log.push_back(line);
+    }
+    log.push_back(u"Таблица сохранена в файл " + ResultPath(tick_));
+    log.push_back(u"Открываем файл");
+    EXPECT_EQ(Log(), log) << Utf8(c.name);
+    EXPECT_EQ(FileBytes(ResultPath(tick_)), FileBytes(Expected((Text(c.expected) + u".expected.csv").c_str()))) << Utf8(c.name);
+    ++tick_;
+  }
+  EXPECT_TRUE(errors_.empty()) << Utf8(errors_.empty() ? Text() : errors_[0]);
+  ExpectIdle();
+}
+
 // What is refused leaves nothing behind and the window as it was; the
 // message names the file and says why.
 TEST_F(TableFileTest, FilesThatAreNoTablesAreRefusedWithTheReason) {
-  const Text spreadsheet = Sample(u"contacts.xlsx", "AP_TEST_CONVERTER_RESULTS");
+  const Text excel97 = Sample(u"workbook.xls", "AP_TEST_WORKBOOKS");
+  const Text archive = Sample(u"photos.zip", "AP_TEST_CONVERTER_RESULTS");
+  const Text cut = Sample(u"contacts-workbook-cut.xlsx", "AP_TEST_CONVERTER_RESULTS");
+  const Text xml2003 = Sample(u"workbook-2003.xml", "AP_TEST_WORKBOOKS");
   const Text damaged = Sample(u"damaged-utf8.csv", "AP_TEST_CONVERTER_RESULTS");
-  if (spreadsheet.empty()) GTEST_SKIP() << "the test run gave no sample tables";
+  if (excel97.empty()) GTEST_SKIP() << "the test run gave no sample tables";
   const Text missing = folder_ + u"нет такого файла.csv";
   const Text folder = folder_ + u"таблицы клиентов";
   const struct {
@@ -316,11 +356,14 @@ TEST_F(TableFileTest, FilesThatAreNoTablesAreRefusedWithTheReason) {
     bool whole;
     bool logKept;  // refused before a run began: damaged text shows only in the whole file, during one
   } cases[] = {
-      {{spreadsheet}, SpreadsheetFileMessage(u"копия contacts.xlsx", u"Обработать таблицу из буфера обмена"), true, true},
+      {{excel97}, u"Файл \"копия workbook.xls\" - таблица Excel 97-2003: откройте её и сохраните как .xlsx или CSV", true, true},
+      {{archive}, u"Файл \"копия photos.zip\" - архив ZIP, а не таблица", true, true},
+      {{cut}, u"Файл \"копия contacts-workbook-cut.xlsx\" повреждён: архив ZIP: ", false, true},
+      {{xml2003}, u"Файл \"копия workbook-2003.xml\" - таблица XML 2003: сохраните её как .xlsx или CSV", true, true},
       {{damaged}, u"Файл \"копия damaged-utf8.csv\" не прочитан: текст повреждён (UTF-8), строка ", false, false},
       {{missing}, u"Cannot read file \"" + missing + u"\". ", false, true},
       {{folder}, u"Cannot read file \"" + folder + u"\". It is a folder, not a file", true, true},
-      {{spreadsheet, damaged}, u"Перетащите один файл", true, true},
+      {{excel97, damaged}, u"Перетащите один файл", true, true},
   };
   for (const auto& c : cases) {
     errors_.clear();
@@ -391,6 +434,31 @@ TEST_F(TableFileTest, AFileRunStopsOnEscAndTakesNoDropMeanwhile) {
   EXPECT_TRUE(opened_.empty());
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(FilesInFolder().size(), 1u);  // the table alone: no result, no temporary file
+  ExpectIdle();
+}
+
+// A workbook's run is stopped as every run is: nothing saved, the stop line last.
+TEST_F(TableFileTest, AWorkbooksRunStopsOnEsc) {
+  const Text path = folder_ + u"большая книга.xlsx";
+  {
+    std::string rows;
+    for (int row = 1; row <= 150000; ++row) {
+      rows += "<row r=\"" + std::to_string(row) + "\"><c t=\"s\"><v>" + std::to_string(row % 2) + "</v></c><c><v>" +
+              std::to_string(79000000000LL + row) + "</v></c></row>";
+    }
+    const std::string book = ap::testing::MakeXlsx({{"Клиенты", rows, ""}}, {"Клиент", "phone"});
+    const win32::UniqueFile file(CreateFileW(WidePtr(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), book.data(), static_cast<DWORD>(book.size()), &written, nullptr));
+  }
+  DropFiles(form().handle(), {path});
+  ASSERT_TRUE(form().Running());
+  SendMessageW(form().Button3, WM_KEYDOWN, VK_ESCAPE, 0);
+  WaitForRun();
+  EXPECT_EQ(Log().back(), kRunStoppedLine);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(FilesInFolder().size(), 1u);  // the workbook alone: no result, no temporary file
   ExpectIdle();
 }
 

@@ -7,7 +7,8 @@ namespace ap {
 
 namespace {
 
-constexpr std::size_t kFirstCapacity = 64;
+// Keys a shard gathers before it is first cut to its distinct ones.
+constexpr std::size_t kFirstCut = 1024;
 constexpr std::size_t kBatchSize = std::size_t{1} << 16;  // values gathered before they are added
 
 std::uint64_t Mix(std::uint64_t x) {  // a 64-bit finaliser: every input bit reaches every output bit
@@ -65,8 +66,8 @@ void DistinctValues::Batch::AddEmail(TextView email) {
 
 void DistinctValues::Batch::Flush() {
   for (std::size_t shard = 0; shard < kShards; ++shard) {
-    if (!phones_[shard].empty()) Insert(into_.phones_[shard], phones_[shard]);
-    if (!emails_[shard].empty()) Insert(into_.emails_[shard], emails_[shard]);
+    if (!phones_[shard].empty()) Add(into_.phones_[shard], phones_[shard]);
+    if (!emails_[shard].empty()) Add(into_.emails_[shard], emails_[shard]);
     phones_[shard].clear();
     emails_[shard].clear();
   }
@@ -74,36 +75,40 @@ void DistinctValues::Batch::Flush() {
 }
 
 template <typename Key>
-void DistinctValues::Insert(Shard<Key>& shard, const std::vector<Key>& keys) {
+void DistinctValues::Add(Shard<Key>& shard, const std::vector<Key>& keys) {
   std::lock_guard lock(shard.mutex);
+  shard.keys.insert(shard.keys.end(), keys.begin(), keys.end());
+  if (shard.keys.size() >= 2 * shard.distinct + kFirstCut) KeepDistinct(shard);
+}
+
+// An open table of at least twice as many slots as keys, all zero (free) at first.
+template <typename Key>
+void DistinctValues::KeepDistinct(Shard<Key>& shard) {
+  std::vector<Key>& keys = shard.keys;
+  std::size_t capacity = 64;
+  while (capacity < 2 * keys.size()) capacity *= 2;
+  std::vector<Key> slots(capacity);
+  const std::size_t mask = capacity - 1;
+  std::size_t kept = 0;
   for (const Key& key : keys) {
-    if (4 * (shard.count + 1) > 3 * shard.slots.size()) {  // grown at three quarters full
-      std::vector<Key> grown(std::max(kFirstCapacity, 2 * shard.slots.size()));
-      const std::size_t mask = grown.size() - 1;
-      for (const Key& old : shard.slots) {
-        if (IsFree(old)) continue;
-        std::size_t at = static_cast<std::size_t>(HashOf(old)) & mask;
-        while (!IsFree(grown[at])) at = (at + 1) & mask;
-        grown[at] = old;
-      }
-      shard.slots = std::move(grown);
-    }
-    const std::size_t mask = shard.slots.size() - 1;
     std::size_t at = static_cast<std::size_t>(HashOf(key)) & mask;
-    while (!IsFree(shard.slots[at]) && !(shard.slots[at] == key)) at = (at + 1) & mask;
-    if (IsFree(shard.slots[at])) {
-      shard.slots[at] = key;
-      ++shard.count;
+    while (!IsFree(slots[at]) && !(slots[at] == key)) at = (at + 1) & mask;
+    if (IsFree(slots[at])) {
+      slots[at] = key;
+      keys[kept++] = key;
     }
   }
+  keys.resize(kept);
+  shard.distinct = kept;
 }
 
 template <typename Key>
-std::int64_t DistinctValues::Count(const Table<Key>& table) {
+std::int64_t DistinctValues::Count(Table<Key>& table) {
   std::size_t count = 0;
-  for (const Shard<Key>& shard : table) {
+  for (Shard<Key>& shard : table) {
     std::lock_guard lock(shard.mutex);
-    count += shard.count;
+    if (shard.keys.size() > shard.distinct) KeepDistinct(shard);
+    count += shard.distinct;
   }
   return static_cast<std::int64_t>(count);
 }

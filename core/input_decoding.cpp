@@ -39,14 +39,19 @@ std::string HexByte(unsigned char byte) {
   return buffer;
 }
 
-void DecodeCp1251(std::string_view bytes, Text& text) {
-  text.resize(bytes.size());
-  std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) {
+// One code unit a byte; returns the end of what it wrote.
+char16_t* DecodeCp1251Into(std::string_view bytes, char16_t* out) {
+  return std::transform(bytes.begin(), bytes.end(), out, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) return static_cast<char16_t>(byte);
     if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
     return kCp1251High[byte - 0x80];
   });
+}
+
+void DecodeCp1251(std::string_view bytes, Text& text) {
+  text.resize(bytes.size());
+  DecodeCp1251Into(bytes, text.data());
 }
 
 void CheckUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
@@ -194,7 +199,7 @@ void DecodeUtf8(std::string_view bytes, std::size_t base, Text& text) {
 std::vector<std::size_t> PartsAfterLineFeeds(std::string_view bytes) {
   constexpr std::size_t kPartMinimum = std::size_t{1} << 22;
   const std::size_t parts =
-      std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, std::max(1u, std::thread::hardware_concurrency()));
+      std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, UsableCores());
   std::vector<std::size_t> cuts = {0};
   for (std::size_t k = 1; k < parts; ++k) {
     const std::size_t lineFeed = bytes.find('\n', bytes.size() / parts * k);
@@ -300,6 +305,14 @@ void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Te
     case Encoding::Utf16Le:
     case Encoding::Utf16Be: DecodeUtf16(bytes, encoding, base, out); return;
   }
+}
+
+TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t base, Text& room) {
+  // Neither encoding gives more code units than it has bytes.
+  if (room.size() < bytes.size()) room.resize(bytes.size());
+  char16_t* const end = encoding == Encoding::Utf8 ? DecodeUtf8Into<true>(bytes, base, room.data())
+                                                   : DecodeCp1251Into(bytes, room.data());
+  return TextView(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
 Text DecodeInput(std::string_view bytes, Encoding assumed) {

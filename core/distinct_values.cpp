@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+
+#include "background_job.h"
 
 namespace ap {
 
@@ -102,14 +105,25 @@ void DistinctValues::KeepDistinct(Shard<Key>& shard) {
   shard.distinct = kept;
 }
 
+// What the shards gathered since they were last cut is cut here, while the
+// run waits for the count: on every core, a share of the shards each.
 template <typename Key>
 std::int64_t DistinctValues::Count(Table<Key>& table) {
-  std::size_t count = 0;
-  for (Shard<Key>& shard : table) {
-    std::lock_guard lock(shard.mutex);
-    if (shard.keys.size() > shard.distinct) KeepDistinct(shard);
-    count += shard.distinct;
-  }
+  const std::size_t jobs = std::min<std::size_t>(UsableCores(), kShards);
+  const auto countShare = [&table, jobs](std::size_t first) {
+    std::size_t count = 0;
+    for (std::size_t k = first; k < kShards; k += jobs) {
+      Shard<Key>& shard = table[k];
+      std::lock_guard lock(shard.mutex);
+      if (shard.keys.size() > shard.distinct) KeepDistinct(shard);
+      count += shard.distinct;
+    }
+    return count;
+  };
+  std::vector<std::future<std::size_t>> shares;
+  for (std::size_t first = 1; first < jobs; ++first) shares.push_back(StartJob([&countShare, first] { return countShare(first); }));
+  std::size_t count = countShare(0);
+  for (std::future<std::size_t>& share : shares) count += share.get();
   return static_cast<std::int64_t>(count);
 }
 

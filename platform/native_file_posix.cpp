@@ -70,9 +70,12 @@ class PagesMadeReady {
   PagesMadeReady(const char* room, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::size_t kLeast = std::size_t{16} << 20;  // below this the threads cost more than they spare
-    constexpr unsigned kMostHelpers = 4;                    // more fight over the process's page tables
-    const unsigned helpers = std::min(kMostHelpers, UsableCores() - 1);
-    if (size < kLeast || helpers == 0) return;
+    // One a core, the reading's own included (faulting pages in from the
+    // kernel costs less than a fault a page, even on one core); more than
+    // four fight over the process's page tables.
+    constexpr unsigned kMostHelpers = 4;
+    const unsigned helpers = std::min(kMostHelpers, UsableCores());
+    if (size < kLeast) return;
     const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     begin_ = (reinterpret_cast<std::uintptr_t>(room) + page - 1) & ~(page - 1);
     end_ = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(page - 1);

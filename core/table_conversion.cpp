@@ -33,7 +33,8 @@ Text NumberedColumn(std::size_t k) { return Concat(u"Колонка ", k + 1); }
 
 void AppendQuotedField(Text& row, TextView field) {
   row += kQuote;
-  for (std::size_t q = field.find(kQuote); q != TextView::npos; q = field.find(kQuote)) {
+  // Most fields hold no quote: found, or not, four units at a time.
+  for (std::size_t q = scan::Find(field, 0, kQuote); q != field.size(); q = scan::Find(field, 0, kQuote)) {
     row.append(field.substr(0, q + 1));
     row += kQuote;
     field.remove_prefix(q + 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "background_job.h"
+#include "scan.h"
 
 namespace ap {
 
@@ -120,6 +121,36 @@ std::size_t SkipAscii(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Past the whole characters from `i` on that are ASCII or of two bytes
+// (Cyrillic, Latin accents: most of a Russian table), eight bytes at a time:
+// a word is passed when each of its bytes above 0x7F is either a lead of two
+// bytes (0xC2 to 0xDF) with a continuation after it, or that continuation,
+// the continuation of a lead in a word's last byte coming first in the next
+// word. It stops at the character that holds anything else, which
+// ReadUtf8Sequence then reads: it only speeds the check, and lets no byte
+// pass that the full rule refuses.
+std::size_t SkipOneAndTwoByteCharacters(std::string_view bytes, std::size_t i) {
+  if constexpr (scan::kWordwise) {
+    using L = scan::Lanes<char>;
+    const std::uint64_t high = L::Broadcast('\x80');
+    // A lead in the last byte of the word before, marked as a continuation
+    // in the first lane. Each word is told from the one before by this mark
+    // alone, so that words are checked as fast as they load.
+    std::uint64_t carried = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      const std::uint64_t word = L::Load(bytes.data() + i);
+      const std::uint64_t continuations = L::Equal(word & L::Broadcast('\xC0'), high);
+      const std::uint64_t leads = L::Equal(word & L::Broadcast('\xE0'), L::Broadcast('\xC0')) &
+                                  ~L::Equal(word & L::Broadcast('\xFE'), L::Broadcast('\xC0'));  // 0xC0, 0xC1: overlong
+      // Little-endian: the byte after a lead is the next lane up.
+      if ((leads | continuations) != (word & high) || ((leads << 8) | carried) != continuations) break;
+      carried = (leads >> 63) << 7;
+    }
+    if (carried != 0) --i;  // back to the lead whose continuation was not passed
+  }
+  return i;
+}
+
 // Writes at most one code unit per byte and returns the end of what it wrote;
 // without kWrite it only checks.
 template <bool kWrite>
@@ -127,6 +158,10 @@ char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size) {
+    if constexpr (!kWrite) {
+      i = SkipOneAndTwoByteCharacters(bytes, i);
+      if (i == size) break;
+    }
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       // Digits, addresses and separators come in runs: eight ASCII bytes at a time.

@@ -136,6 +136,24 @@ TEST(CheckDecodable, FindsTheFaultThatDecodingFinds) {
   EXPECT_EQ(CheckFault("\xC8\xE0", Encoding::Cp1251), "");
 }
 
+// The check passes runs of one- and two-byte characters a word at a time:
+// a fault of any kind at any place in them, whatever the word's alignment,
+// is the one decoding finds.
+TEST(CheckDecodable, FindsTheFaultThatDecodingFindsAnywhereInARunOfCharacters) {
+  const std::string text = ToUtf8(u"Иван Петров, ул. Ёлочная 5\t+7 900 é€ 𝄞 ёлка@пример.рф\n") + "plain ascii text..";
+  const std::string_view faults[] = {"\xFF", "\x80", "\xBF", "\xD0", "\xC0\x80", "\xC1\xBF", "\xD0\xD0", "\xE2\x82",
+                                     "\xF0\x9F"};
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    for (const std::string_view fault : faults) {
+      const std::string bytes = text.substr(0, at) + std::string(fault) + text.substr(at);
+      ASSERT_EQ(CheckFault(bytes, Encoding::Utf8), DecodeFault(bytes, Encoding::Utf8)) << "at " << at;
+    }
+    const std::string cut = text.substr(0, at);
+    ASSERT_EQ(CheckFault(cut, Encoding::Utf8), DecodeFault(cut, Encoding::Utf8)) << "cut at " << at;
+  }
+  EXPECT_EQ(CheckFault(text + text, Encoding::Utf8), "");
+}
+
 TEST(CheckDecodable, LargeInputsCheckedInPartsReportTheFirstFault) {
   // Checked in two halves on any machine with two cores or more; faults
   // around the place where the second half begins.

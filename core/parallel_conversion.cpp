@@ -52,6 +52,12 @@ class EncodedOutput final : public ConversionOutput {
     CheckFull();
   }
 
+  void AddLogLineUtf8(std::string_view line) override {
+    log_.Append(line);
+    log_.Append("\n");
+    CheckFull();
+  }
+
   ByteBuffer& rows() { return rows_; }
   ByteBuffer& log() { return log_; }
 

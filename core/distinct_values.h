@@ -4,11 +4,12 @@
 // of a billion addresses share one with a chance of about 1 in 10^20). The
 // values are spread over shards by their hash and kept as they come; a
 // shard that has gathered as many again as it held distinct is cut to its
-// distinct values through a table sized once for it, small enough to stay in
-// the cache, where one table for every value would miss the cache on nearly
-// every value. A shard holds at most about twice its distinct values, in
-// room for up to twice as many again: 16 to 32 bytes a phone, 32 to 64 an
-// address.
+// distinct values through a table sized once for it, a shard's share of the
+// values, where inserting each value into one table as large as all of them
+// would miss the cache at nearly every value. A shard holds at most about
+// twice its distinct values, in room for up to twice as many again: 16 to 32
+// bytes a phone, 32 to 64 an address. (Four times as many shards, each with
+// its vectors, cost more than they spared under Wine.)
 #pragma once
 
 #include <array>
@@ -22,7 +23,7 @@
 namespace ap {
 
 class DistinctValues {
-  static constexpr int kShardBits = 8;
+  static constexpr int kShardBits = 6;
   static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
 
  public:

@@ -121,7 +121,9 @@ std::int64_t DistinctValues::Count(Table<Key>& table) {
     return count;
   };
   std::vector<std::future<std::size_t>> shares;
-  for (std::size_t first = 1; first < jobs; ++first) shares.push_back(StartJob([&countShare, first] { return countShare(first); }));
+  for (std::size_t first = 1; first < jobs; ++first) {
+    shares.push_back(StartJob([&countShare, first] { return countShare(first); }));
+  }
   std::size_t count = countShare(0);
   for (std::future<std::size_t>& share : shares) count += share.get();
   return static_cast<std::int64_t>(count);

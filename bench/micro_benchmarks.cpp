@@ -8,6 +8,7 @@
 #include "core/phone.h"
 #include "core/parallel_conversion.h"
 #include "core/text_split.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -36,6 +37,23 @@ void NormalizePhoneValues(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(NormalizePhoneInto(values[i++ % 5], digits));
 }
 BENCHMARK(NormalizePhoneValues);
+
+// The texts a conversion encodes most: its log lines and the pieces of its rows.
+void EncodeLogLinesAndPieces(benchmark::State& state) {
+  const Text texts[] = {u"Строка 123456: обработано - телефонов: 3, email: 2, создано строк: 6",
+                        u"\"12345\",\"7712345678\",\"ООО \"\"Ромашка\"\"\",", u"\"79123456789\"",
+                        u"\"client12345.1@example.com\"", u",\"Москва\",\"постоянный клиент\""};
+  std::size_t units = 0;
+  for (const Text& text : texts) units += text.size();
+  std::string out(MaxUtf8Size(units), '\0');
+  for (auto _ : state) {
+    char* at = out.data();
+    for (const Text& text : texts) at = EncodeUtf8(text, at);
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(units * 2));
+}
+BENCHMARK(EncodeLogLinesAndPieces);
 
 // Where the bytes go: nowhere, so that only the conversion is timed.
 struct Discard final : ByteSink {

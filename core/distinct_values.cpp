@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+
+#include "background_job.h"
 
 namespace ap {
 
 namespace {
 
-constexpr std::size_t kFirstCapacity = 64;
+// Keys a shard gathers before it is first cut to its distinct ones.
+constexpr std::size_t kFirstCut = 1024;
 constexpr std::size_t kBatchSize = std::size_t{1} << 16;  // values gathered before they are added
 
 std::uint64_t Mix(std::uint64_t x) {  // a 64-bit finaliser: every input bit reaches every output bit
@@ -65,8 +69,8 @@ void DistinctValues::Batch::AddEmail(TextView email) {
 
 void DistinctValues::Batch::Flush() {
   for (std::size_t shard = 0; shard < kShards; ++shard) {
-    if (!phones_[shard].empty()) Insert(into_.phones_[shard], phones_[shard]);
-    if (!emails_[shard].empty()) Insert(into_.emails_[shard], emails_[shard]);
+    if (!phones_[shard].empty()) Add(into_.phones_[shard], phones_[shard]);
+    if (!emails_[shard].empty()) Add(into_.emails_[shard], emails_[shard]);
     phones_[shard].clear();
     emails_[shard].clear();
   }
@@ -74,37 +78,54 @@ void DistinctValues::Batch::Flush() {
 }
 
 template <typename Key>
-void DistinctValues::Insert(Shard<Key>& shard, const std::vector<Key>& keys) {
+void DistinctValues::Add(Shard<Key>& shard, const std::vector<Key>& keys) {
   std::lock_guard lock(shard.mutex);
-  for (const Key& key : keys) {
-    if (4 * (shard.count + 1) > 3 * shard.slots.size()) {  // grown at three quarters full
-      std::vector<Key> grown(std::max(kFirstCapacity, 2 * shard.slots.size()));
-      const std::size_t mask = grown.size() - 1;
-      for (const Key& old : shard.slots) {
-        if (IsFree(old)) continue;
-        std::size_t at = static_cast<std::size_t>(HashOf(old)) & mask;
-        while (!IsFree(grown[at])) at = (at + 1) & mask;
-        grown[at] = old;
-      }
-      shard.slots = std::move(grown);
-    }
-    const std::size_t mask = shard.slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(HashOf(key)) & mask;
-    while (!IsFree(shard.slots[at]) && !(shard.slots[at] == key)) at = (at + 1) & mask;
-    if (IsFree(shard.slots[at])) {
-      shard.slots[at] = key;
-      ++shard.count;
-    }
-  }
+  shard.keys.insert(shard.keys.end(), keys.begin(), keys.end());
+  if (shard.keys.size() >= 2 * shard.distinct + kFirstCut) KeepDistinct(shard);
 }
 
+// An open table of at least twice as many slots as keys, all zero (free) at first.
 template <typename Key>
-std::int64_t DistinctValues::Count(const Table<Key>& table) {
-  std::size_t count = 0;
-  for (const Shard<Key>& shard : table) {
-    std::lock_guard lock(shard.mutex);
-    count += shard.count;
+void DistinctValues::KeepDistinct(Shard<Key>& shard) {
+  std::vector<Key>& keys = shard.keys;
+  std::size_t capacity = 64;
+  while (capacity < 2 * keys.size()) capacity *= 2;
+  std::vector<Key> slots(capacity);
+  const std::size_t mask = capacity - 1;
+  std::size_t kept = 0;
+  for (const Key& key : keys) {
+    std::size_t at = static_cast<std::size_t>(HashOf(key)) & mask;
+    while (!IsFree(slots[at]) && !(slots[at] == key)) at = (at + 1) & mask;
+    if (IsFree(slots[at])) {
+      slots[at] = key;
+      keys[kept++] = key;
+    }
   }
+  keys.resize(kept);
+  shard.distinct = kept;
+}
+
+// What the shards gathered since they were last cut is cut here, while the
+// run waits for the count: on every core, a share of the shards each.
+template <typename Key>
+std::int64_t DistinctValues::Count(Table<Key>& table) {
+  const std::size_t jobs = std::min<std::size_t>(UsableCores(), kShards);
+  const auto countShare = [&table, jobs](std::size_t first) {
+    std::size_t count = 0;
+    for (std::size_t k = first; k < kShards; k += jobs) {
+      Shard<Key>& shard = table[k];
+      std::lock_guard lock(shard.mutex);
+      if (shard.keys.size() > shard.distinct) KeepDistinct(shard);
+      count += shard.distinct;
+    }
+    return count;
+  };
+  std::vector<std::future<std::size_t>> shares;
+  for (std::size_t first = 1; first < jobs; ++first) {
+    shares.push_back(StartJob([&countShare, first] { return countShare(first); }));
+  }
+  std::size_t count = countShare(0);
+  for (std::future<std::size_t>& share : shares) count += share.get();
   return static_cast<std::int64_t>(count);
 }
 

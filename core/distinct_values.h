@@ -1,8 +1,15 @@
 // Counts the distinct phone numbers and e-mail addresses of a conversion, as
 // the service counts a segment, from every thread of the conversion. A phone
 // is kept as its number, an address as a 128-bit fingerprint of its text (two
-// of a billion addresses share one with a chance of about 1 in 10^20), each in
-// an open hash table: 8 to 16 bytes a phone and 16 to 32 an address.
+// of a billion addresses share one with a chance of about 1 in 10^20). The
+// values are spread over shards by their hash and kept as they come; a
+// shard that has gathered as many again as it held distinct is cut to its
+// distinct values through a table sized once for it, a shard's share of the
+// values, where inserting each value into one table as large as all of them
+// would miss the cache at nearly every value. A shard holds at most about
+// twice its distinct values, in room for up to twice as many again: 16 to 32
+// bytes a phone, 32 to 64 an address. (Four times as many shards, each with
+// its vectors, cost more than they spared under Wine.)
 #pragma once
 
 #include <array>
@@ -53,19 +60,22 @@ class DistinctValues {
  private:
   template <typename Key>
   struct Shard {
-    mutable std::mutex mutex;
-    std::vector<Key> slots;
-    std::size_t count = 0;
+    std::mutex mutex;
+    std::vector<Key> keys;
+    std::size_t distinct = 0;  // the first keys that differ from one another
   };
   template <typename Key>
   using Table = std::array<Shard<Key>, kShards>;
   template <typename Key>
-  static void Insert(Shard<Key>& shard, const std::vector<Key>& keys);
+  static void Add(Shard<Key>& shard, const std::vector<Key>& keys);
   template <typename Key>
-  static std::int64_t Count(const Table<Key>& table);
+  static void KeepDistinct(Shard<Key>& shard);
+  template <typename Key>
+  static std::int64_t Count(Table<Key>& table);
 
-  Table<std::uint64_t> phones_;
-  Table<Fingerprint> emails_;
+  // Counting cuts the shards to their distinct values, which leaves the count as it is.
+  mutable Table<std::uint64_t> phones_;
+  mutable Table<Fingerprint> emails_;
 };
 
 }  // namespace ap

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "background_job.h"
+#include "scan.h"
 
 namespace ap {
 
@@ -39,14 +40,19 @@ std::string HexByte(unsigned char byte) {
   return buffer;
 }
 
-void DecodeCp1251(std::string_view bytes, Text& text) {
-  text.resize(bytes.size());
-  std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) {
+// One code unit a byte; returns the end of what it wrote.
+char16_t* DecodeCp1251Into(std::string_view bytes, char16_t* out) {
+  return std::transform(bytes.begin(), bytes.end(), out, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) return static_cast<char16_t>(byte);
     if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
     return kCp1251High[byte - 0x80];
   });
+}
+
+void DecodeCp1251(std::string_view bytes, Text& text) {
+  text.resize(bytes.size());
+  DecodeCp1251Into(bytes, text.data());
 }
 
 void CheckUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
@@ -115,6 +121,36 @@ std::size_t SkipAscii(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Past the whole characters from `i` on that are ASCII or of two bytes
+// (Cyrillic, Latin accents: most of a Russian table), eight bytes at a time:
+// a word is passed when each of its bytes above 0x7F is either a lead of two
+// bytes (0xC2 to 0xDF) with a continuation after it, or that continuation,
+// the continuation of a lead in a word's last byte coming first in the next
+// word. It stops at the character that holds anything else, which
+// ReadUtf8Sequence then reads: it only speeds the check, and lets no byte
+// pass that the full rule refuses.
+std::size_t SkipOneAndTwoByteCharacters(std::string_view bytes, std::size_t i) {
+  if constexpr (scan::kWordwise) {
+    using L = scan::Lanes<char>;
+    const std::uint64_t high = L::Broadcast('\x80');
+    // A lead in the last byte of the word before, marked as a continuation
+    // in the first lane. Each word is told from the one before by this mark
+    // alone, so that words are checked as fast as they load.
+    std::uint64_t carried = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      const std::uint64_t word = L::Load(bytes.data() + i);
+      const std::uint64_t continuations = L::Equal(word & L::Broadcast('\xC0'), high);
+      const std::uint64_t leads = L::Equal(word & L::Broadcast('\xE0'), L::Broadcast('\xC0')) &
+                                  ~L::Equal(word & L::Broadcast('\xFE'), L::Broadcast('\xC0'));  // 0xC0, 0xC1: overlong
+      // Little-endian: the byte after a lead is the next lane up.
+      if ((leads | continuations) != (word & high) || ((leads << 8) | carried) != continuations) break;
+      carried = (leads >> 63) << 7;
+    }
+    if (carried != 0) --i;  // back to the lead whose continuation was not passed
+  }
+  return i;
+}
+
 // Writes at most one code unit per byte and returns the end of what it wrote;
 // without kWrite it only checks.
 template <bool kWrite>
@@ -122,6 +158,10 @@ char16_t* DecodeUtf8Into(std::string_view bytes, std::size_t base, char16_t* out
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size) {
+    if constexpr (!kWrite) {
+      i = SkipOneAndTwoByteCharacters(bytes, i);
+      if (i == size) break;
+    }
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       // Digits, addresses and separators come in runs: eight ASCII bytes at a time.
@@ -194,7 +234,7 @@ void DecodeUtf8(std::string_view bytes, std::size_t base, Text& text) {
 std::vector<std::size_t> PartsAfterLineFeeds(std::string_view bytes) {
   constexpr std::size_t kPartMinimum = std::size_t{1} << 22;
   const std::size_t parts =
-      std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, std::max(1u, std::thread::hardware_concurrency()));
+      std::clamp<std::size_t>(bytes.size() / kPartMinimum, 1, UsableCores());
   std::vector<std::size_t> cuts = {0};
   for (std::size_t k = 1; k < parts; ++k) {
     const std::size_t lineFeed = bytes.find('\n', bytes.size() / parts * k);
@@ -300,6 +340,14 @@ void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Te
     case Encoding::Utf16Le:
     case Encoding::Utf16Be: DecodeUtf16(bytes, encoding, base, out); return;
   }
+}
+
+TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t base, Text& room) {
+  // Neither encoding gives more code units than it has bytes.
+  if (room.size() < bytes.size()) room.resize(bytes.size());
+  char16_t* const end = encoding == Encoding::Utf8 ? DecodeUtf8Into<true>(bytes, base, room.data())
+                                                   : DecodeCp1251Into(bytes, room.data());
+  return TextView(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
 Text DecodeInput(std::string_view bytes, Encoding assumed) {

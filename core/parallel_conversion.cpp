@@ -52,6 +52,12 @@ class EncodedOutput final : public ConversionOutput {
     CheckFull();
   }
 
+  void AddLogLineUtf8(std::string_view line) override {
+    log_.Append(line);
+    log_.Append("\n");
+    CheckFull();
+  }
+
   ByteBuffer& rows() { return rows_; }
   ByteBuffer& log() { return log_; }
 
@@ -251,7 +257,7 @@ std::size_t PastRecords(std::basic_string_view<Unit> input, std::size_t pos, std
 ConversionSummary RunStretches(TableConverter& converter, EncodedOutput& head, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings, std::uint64_t total,
                                const std::function<bool(StretchWork&)>& next) {
-  const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = settings.threads != 0 ? settings.threads : UsableCores();
   const bool inParallel = threads > 1;
   // While the oldest stretch is written, the next ones are being converted.
   const std::size_t inFlight = inParallel ? 2 * std::size_t{threads} : 1;

@@ -40,7 +40,7 @@ struct ConversionSettings {
   const std::atomic<bool>* stop = nullptr;
 
   std::size_t stretchUnits = std::size_t{1} << 20;  // code units per stretch (rows of cells: and cells), rounded up to a row's end
-  unsigned threads = 0;                              // 0: one per core; 1: all on the calling thread
+  unsigned threads = 0;                              // 0: one per usable core; 1: all on the calling thread
   std::size_t heldBytes = std::size_t{32} << 20;     // output a stretch holds before it writes out of turn
 };
 

@@ -33,7 +33,8 @@ Text NumberedColumn(std::size_t k) { return Concat(u"Колонка ", k + 1); }
 
 void AppendQuotedField(Text& row, TextView field) {
   row += kQuote;
-  for (std::size_t q = field.find(kQuote); q != TextView::npos; q = field.find(kQuote)) {
+  // Most fields hold no quote: found, or not, four units at a time.
+  for (std::size_t q = scan::Find(field, 0, kQuote); q != field.size(); q = scan::Find(field, 0, kQuote)) {
     row.append(field.substr(0, q + 1));
     row += kQuote;
     field.remove_prefix(q + 1);
@@ -43,11 +44,13 @@ void AppendQuotedField(Text& row, TextView field) {
 }
 
 // Log lines are built in one reused buffer: a big table logs a line per row.
+// They are built in UTF-8, the log's own bytes, from narrow literals, so that
+// only the input's texts in them are encoded.
 template <typename... Pieces>
 void TableConverter::Log(const Pieces&... pieces) {
-  logLine_.clear();
-  AppendAll(logLine_, pieces...);
-  output_.AddLogLine(logLine_);
+  logUtf8_.clear();
+  AppendAll(logUtf8_, pieces...);
+  output_.AddLogLineUtf8(logUtf8_);
 }
 
 std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
@@ -66,7 +69,7 @@ std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
           LogOpenQuoteOfHead(r == start.header ? Blanked(first[r].cells[k]) : NumberedColumn(k));
         }
       }
-      if (start.header > 0) Log(u"Строки над заголовком пропущены: ", start.header);
+      if (start.header > 0) Log("Строки над заголовком пропущены: ", start.header);
       ReadHeader(first[start.header].cells, layout);
       taken = start.header + 1;
       break;
@@ -183,8 +186,8 @@ void TableConverter::ReadList(const TableStart& start, Layout& layout) {
 
 // Messages 2, 3 and 4, and the header's cells, so that the user sees what was there.
 void TableConverter::LogMissingColumns(const StringList& cells) {
-  Log(u"Найдена колонка phone: позиция ", -1);
-  Log(u"Найдена колонка email: позиция ", -1);
+  Log("Найдена колонка phone: позиция ", -1);
+  Log("Найдена колонка email: позиция ", -1);
   output_.AddLogLine(u"ОШИБКА: Не найдены обязательные колонки \"phone\" или \"email\"");
   logLine_.assign(u"Заголовки таблицы: ");
   for (std::size_t k = 0; k < std::min(cells.size(), kHeadersNamed); ++k) {
@@ -202,8 +205,8 @@ void TableConverter::LogSources(const Layout& layout, bool phonesListed, bool em
   const auto first = [](const std::vector<std::size_t>& sources) {
     return sources.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(sources[0]);
   };
-  Log(u"Найдена колонка phone: позиция ", first(layout.phoneSources));
-  Log(u"Найдена колонка email: позиция ", first(layout.emailSources));
+  Log("Найдена колонка phone: позиция ", first(layout.phoneSources));
+  Log("Найдена колонка email: позиция ", first(layout.emailSources));
   const auto logListed = [&](TextView intro, const std::vector<std::size_t>& sources, bool listed) {
     if (!listed || sources.empty()) return;
     logLine_.assign(intro);
@@ -272,15 +275,15 @@ TextView TableConverter::ColumnName(std::size_t k) {
 // follows it up to the end of its line, was read as text, which the user
 // should know of (numbers in a note may have become rows).
 void TableConverter::LogOpenQuoteOfHead(TextView column) {
-  Log(u"Заголовок: кавычка в колонке \"", column, u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
+  Log("Заголовок: кавычка в колонке \"", column, "\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
 }
 
 void TableConverter::AddRecord(TextView record, TextView following) {
   if (!converting()) return;
   const auto& cells = SplitCells(record, following);
   for (const std::size_t k : cellSplitter_.openQuotes()) {
-    Log(u"Строка ", nextRow_, u": кавычка в колонке \"", ColumnName(k),
-        u"\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
+    Log("Строка ", nextRow_, ": кавычка в колонке \"", ColumnName(k),
+        "\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
   }
   ConvertCells(cells);
   ++nextRow_;
@@ -306,7 +309,7 @@ void TableConverter::ConvertCells(Cells given) {
   if (given.size() < layout.columns) {
     if (given.size() <= layout.firstSource || (given.size() == 1 && !layout.list)) {
       ++summary_.skippedRows;
-      Log(u"Строка ", rowNumber, u": пропущена (недостаточно колонок)");
+      Log("Строка ", rowNumber, ": пропущена (недостаточно колонок)");
       return;
     }
     paddedCells_.assign(given.begin(), given.end());
@@ -319,7 +322,7 @@ void TableConverter::ConvertCells(Cells given) {
   CollectEmails(cells);
   if (phones_.empty() && emails_.empty()) {
     ++summary_.skippedRows;
-    Log(u"Строка ", rowNumber, u": пропущена (нет валидных телефонов или email)");
+    Log("Строка ", rowNumber, ": пропущена (нет валидных телефонов или email)");
     return;
   }
   for (const PhoneDigits& phone : phoneDigits_) counting_.AddPhone(phone);
@@ -333,8 +336,8 @@ void TableConverter::ConvertCells(Cells given) {
 
   WriteRows(cells);
 
-  Log(u"Строка ", rowNumber, u": обработано - телефонов: ", phoneCount, u", email: ", emailCount,
-      u", создано строк: ", static_cast<std::int64_t>(phones_.size() * emails_.size()));
+  Log("Строка ", rowNumber, ": обработано - телефонов: ", phoneCount, ", email: ", emailCount,
+      ", создано строк: ", static_cast<std::int64_t>(phones_.size() * emails_.size()));
   summary_.totalPhones += phoneCount;
   summary_.totalEmails += emailCount;
 }
@@ -348,10 +351,10 @@ void TableConverter::CollectPhones(Cells cells) {
     if (NormalizePhoneInto(*value, digits)) {
       phoneDigits_.push_back(digits);
     } else if (IsScientificNumber(*value)) {
-      Log(u"Строка ", nextRow_, u": телефон \"", *value,
-          u"\" записан в экспоненциальной форме - цифры потеряны в таблице, задайте колонке текстовый формат");
+      Log("Строка ", nextRow_, ": телефон \"", *value,
+          "\" записан в экспоненциальной форме - цифры потеряны в таблице, задайте колонке текстовый формат");
     } else {
-      Log(u"Строка ", nextRow_, u": невалидный телефон \"", *value, u"\" - удален");
+      Log("Строка ", nextRow_, ": невалидный телефон \"", *value, "\" - удален");
     }
   }
   std::reverse(phoneDigits_.begin(), phoneDigits_.end());
@@ -366,7 +369,7 @@ void TableConverter::CollectEmails(Cells cells) {
     const TextView email = AddressOf(*value);
     if (email.empty()) continue;
     if (!IsValidEmail(email)) {
-      Log(u"Строка ", nextRow_, u": невалидный email \"", email, u"\" - удален");
+      Log("Строка ", nextRow_, ": невалидный email \"", email, "\" - удален");
       continue;
     }
     emails_.push_back(email);
@@ -433,12 +436,12 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
   if (!summary_.columnsFound) return summary_;
 
   output_.AddLogLine(u"--- ИТОГИ ОБРАБОТКИ ---");
-  Log(u"Всего строк в новой таблице: ", summary_.resultRows);
-  Log(u"Пропущено строк: ", summary_.skippedRows);
-  Log(u"Всего телефонов: ", summary_.totalPhones);
-  Log(u"Всего email: ", summary_.totalEmails);
+  Log("Всего строк в новой таблице: ", summary_.resultRows);
+  Log("Пропущено строк: ", summary_.skippedRows);
+  Log("Всего телефонов: ", summary_.totalPhones);
+  Log("Всего email: ", summary_.totalEmails);
   counting_.Flush();
-  Log(u"Уникальных телефонов: ", distinct_->PhoneCount(), u", уникальных email: ", distinct_->EmailCount());
+  Log("Уникальных телефонов: ", distinct_->PhoneCount(), ", уникальных email: ", distinct_->EmailCount());
   if (summary_.resultRows < 100) {
     output_.AddLogLine(u"ВНИМАНИЕ: Меньше 100 записей - Яндекс Аудитории требует минимум 100");
   }
@@ -446,8 +449,8 @@ ConversionSummary TableConverter::Finish(const ResultFacts& result) {
     output_.AddLogLine(u"Телефоны и email захешированы (SHA-256): при загрузке включите опцию «Хешированные данные» "
                        u"и выберите SHA-256");
     if (layout_->cellsLeftOut > 0) {
-      Log(u"Остальные колонки в файл не записаны (", layout_->cellsLeftOut,
-          u"): в файле с хешами нет данных в открытом виде");
+      Log("Остальные колонки в файл не записаны (", layout_->cellsLeftOut,
+          "): в файле с хешами нет данных в открытом виде");
     }
   }
   if (result.fileBytes > result.serviceLimit) {

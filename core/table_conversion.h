@@ -51,6 +51,7 @@ class ConversionOutput {
   virtual void AddRow(TextView row) = 0;  // a row written out already: the header row
   virtual void AddRows(const RowBlock& block) = 0;
   virtual void AddLogLine(TextView line) = 0;
+  virtual void AddLogLineUtf8(std::string_view line) = 0;  // the same, in UTF-8
 
  protected:
   ~ConversionOutput() = default;
@@ -181,6 +182,7 @@ class TableConverter {
   std::vector<PhoneDigits> phoneDigits_;
   std::vector<TextView> phones_, emails_;
   Text before_, between_, after_, row_, logLine_;
+  std::string logUtf8_;  // a line of Log, built in the bytes it is written in
 };
 
 // Writes one field of a result row: enclosed in double quotes, inner quotes doubled.

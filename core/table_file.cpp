@@ -186,8 +186,7 @@ ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& fo
   const std::string_view table = bytes.substr(format.tableStart);
   if (IsByteEncoding(format.encoding)) {
     const auto decode = [&format](std::string_view stretch, std::size_t offset, Text& buffer) {
-      DecodeBytes(stretch, format.encoding, format.tableStart + offset, buffer);
-      return TextView(buffer);
+      return DecodeBytesInto(stretch, format.encoding, format.tableStart + offset, buffer);
     };
     return ConvertTable(table, decode, rows, log, settings);
   }

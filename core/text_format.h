@@ -2,37 +2,48 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "text.h"
+#include "utf8.h"
 
 namespace ap {
 
-// Decimal, with a leading minus when negative; no grouping, no padding.
-inline void AppendDecimal(Text& out, std::int64_t value) {
-  char16_t digits[20];
+// Decimal, with a leading minus when negative; no grouping, no padding; in
+// UTF-16 text or in UTF-8 bytes alike.
+template <typename String>
+void AppendDecimal(String& out, std::int64_t value) {
+  using Unit = typename String::value_type;
+  Unit digits[20];
   int count = 0;
   // Work on the magnitude as unsigned so that the most negative value is safe.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
-    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    digits[count++] = static_cast<Unit>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) out += u'-';
+  if (value < 0) out += static_cast<Unit>('-');
   while (count > 0) out += digits[--count];
 }
 
 namespace detail {
 inline void AppendPiece(Text& out, TextView piece) { out += piece; }
-template <typename Integer>
+// Into UTF-8: a narrow literal as it stands (this source is UTF-8), a text encoded.
+inline void AppendPiece(std::string& out, std::string_view piece) { out += piece; }
+inline void AppendPiece(std::string& out, TextView piece) { AppendUtf8(piece, out); }
+template <typename String, typename Integer>
   requires std::is_integral_v<Integer>
-void AppendPiece(Text& out, Integer value) {
+void AppendPiece(String& out, Integer value) {
   AppendDecimal(out, static_cast<std::int64_t>(value));
 }
 }  // namespace detail
 
-template <typename... Pieces>
-void AppendAll(Text& out, const Pieces&... pieces) {
+// Text (or, into a std::string, UTF-8 bytes) made of literal pieces, texts
+// and integers.
+template <typename String, typename... Pieces>
+void AppendAll(String& out, const Pieces&... pieces) {
   (detail::AppendPiece(out, pieces), ...);
 }
 

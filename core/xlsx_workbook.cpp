@@ -226,7 +226,7 @@ class SharedStringsHandler : public XmlHandler {
 template <typename Parse, typename Take>
 bool ReadInPieces(const ZipArchive& archive, const ZipEntry& entry, std::string_view container, std::string_view item,
                   const Parse& parse, const Take& take) {
-  const unsigned threads = std::thread::hardware_concurrency();
+  const unsigned threads = UsableCores();
   if (threads < 2) return false;
   const auto source = ReadAhead(archive.Open(entry));
   XmlPieces pieces(*source, container, item);
@@ -668,7 +668,7 @@ class PiecedSheetRows : public SheetRows {
   PiecedSheetRows(const XlsxWorkbook& book, const ZipEntry& part)
       : book_(book),
         part_(part),
-        threads_(std::max(1u, std::thread::hardware_concurrency())),
+        threads_(UsableCores()),
         source_(ReadAhead(book.archive().Open(part))),
         pieces_(*source_, "sheetData", "row") {
     book.Strings();  // here, while the part inflates: the pieces' parsers share them

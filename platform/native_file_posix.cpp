@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <future>
 #include <utility>
+#include <vector>
 
+#include "core/background_job.h"
 #include "core/parallel_conversion.h"
 #include "core/scope_exit.h"
 
@@ -54,6 +60,56 @@ bool HeldByAnotherProgram(ErrorCode) { return false; }  // files here lock no re
 
 namespace {
 
+// Fresh memory costs a page fault a page, which for a large file costs more
+// than copying the file out of the system's cache. While the file is read
+// into `room` on this thread, other cores fault its pages in ahead of the
+// reading, a few megabytes at a time from the start: a page that the reading
+// reaches first is simply faulted by it. The room's bytes are not touched.
+class PagesMadeReady {
+ public:
+  PagesMadeReady(const char* room, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t kLeast = std::size_t{16} << 20;  // below this the threads cost more than they spare
+    // One a core, the reading's own included (faulting pages in from the
+    // kernel costs less than a fault a page, even on one core); more than
+    // four fight over the process's page tables.
+    constexpr unsigned kMostHelpers = 4;
+    const unsigned helpers = std::min(kMostHelpers, UsableCores());
+    if (size < kLeast) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    begin_ = (reinterpret_cast<std::uintptr_t>(room) + page - 1) & ~(page - 1);
+    end_ = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(page - 1);
+    for (unsigned k = 0; k < helpers; ++k) helpers_.push_back(StartJob([this] { Help(); }));
+#else
+    (void)room, (void)size;
+#endif
+  }
+  ~PagesMadeReady() { Stop(); }
+  // Ends the helpers' work: before the room moves, and once the file is read.
+  void Stop() {
+    done_ = true;
+    for (std::future<void>& helper : helpers_) helper.wait();
+    helpers_.clear();
+  }
+  PagesMadeReady(const PagesMadeReady&) = delete;
+  PagesMadeReady& operator=(const PagesMadeReady&) = delete;
+
+ private:
+#ifdef MADV_POPULATE_WRITE
+  void Help() {
+    constexpr std::uintptr_t kChunk = std::uintptr_t{4} << 20;
+    for (std::uintptr_t from; !done_ && (from = begin_ + next_.fetch_add(kChunk)) < end_;) {
+      // An old kernel that knows no such advice says so; the reading faults the pages then.
+      if (::madvise(reinterpret_cast<void*>(from), std::min(kChunk, end_ - from), MADV_POPULATE_WRITE) != 0) return;
+    }
+  }
+#endif
+  std::uintptr_t begin_ = 0, end_ = 0;
+  std::atomic<std::uintptr_t> next_{0};
+  std::atomic<bool> done_{false};
+  std::vector<std::future<void>> helpers_;
+};
+
 std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const std::atomic<bool>* stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(path, LastError());
@@ -63,6 +119,7 @@ std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const 
   if (S_ISDIR(status.st_mode)) throw FileError(path, kIsAFolder);
   std::string bytes;
   if (S_ISREG(status.st_mode)) bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), most));
+  PagesMadeReady ready(bytes.data(), bytes.capacity());
   char buffer[1 << 16];
   while (bytes.size() < most) {
     if (stop != nullptr && stop->load()) throw ConversionStopped();
@@ -70,6 +127,7 @@ std::string ReadUpTo(const std::filesystem::path& path, std::size_t most, const 
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw FileError(path, LastError());
     if (count == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(count) > bytes.capacity()) ready.Stop();  // a file grown since
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
   return bytes;

@@ -9,6 +9,7 @@
 namespace ap {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 const Text kSample = u"ИНН\tphone\temail\n1\t+7 (900) 000-00-01\tёлка@пример.рф «№»";
@@ -41,6 +42,32 @@ TEST(DecodeInput, Cp1251CoversTheWholeCodePage) {
   ASSERT_EQ(text.size(), 256u);
   for (int b = 0; b < 0x80; ++b) EXPECT_EQ(text[b], b);
   for (int b = 0xC0; b < 0x100; ++b) EXPECT_EQ(text[b], 0x0410 + (b - 0xC0));
+}
+
+// One room serves piece after piece, longer and shorter, whatever the last
+// one left in it: each piece decodes as it does alone.
+TEST(DecodeBytesInto, GivesEachPieceAsAloneInTheRoomOfTheOneBefore) {
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  const std::string utf8 = "a\0b\xC2\x80\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80 \xD0\x81"s;
+  const struct {
+    Encoding encoding;
+    std::string bytes;
+  } pieces[] = {{Encoding::Cp1251, everyByte + everyByte}, {Encoding::Utf8, utf8}, {Encoding::Cp1251, "\xC0\xFF"},
+                {Encoding::Utf8, utf8 + utf8 + utf8},     {Encoding::Cp1251, ""},  {Encoding::Cp1251, everyByte}};
+  Text room;
+  for (const auto& piece : pieces) {
+    Text alone;
+    DecodeBytes(piece.bytes, piece.encoding, 0, alone);
+    EXPECT_TRUE(DecodeBytesInto(piece.bytes, piece.encoding, 0, room) == alone) << piece.bytes.size() << " bytes";
+  }
+  // A fault is told at its place in the input, as by DecodeBytes.
+  try {
+    DecodeBytesInto("ab\x80", Encoding::Utf8, 100, room);
+    ADD_FAILURE() << "no DecodeError";
+  } catch (const DecodeError& error) {
+    EXPECT_EQ(error.offset(), 102u);
+  }
 }
 
 TEST(DecodeInput, Utf8AcceptsEveryPlaneAndKeepsNul) {
@@ -107,6 +134,24 @@ TEST(CheckDecodable, FindsTheFaultThatDecodingFinds) {
   }
   EXPECT_EQ(CheckFault("\xFF\xFE" "a\0b"sv, Encoding::Utf8), DecodeFault("\xFF\xFE" "a\0b"sv, Encoding::Utf8));
   EXPECT_EQ(CheckFault("\xC8\xE0", Encoding::Cp1251), "");
+}
+
+// The check passes runs of one- and two-byte characters a word at a time:
+// a fault of any kind at any place in them, whatever the word's alignment,
+// is the one decoding finds.
+TEST(CheckDecodable, FindsTheFaultThatDecodingFindsAnywhereInARunOfCharacters) {
+  const std::string text = ToUtf8(u"Иван Петров, ул. Ёлочная 5\t+7 900 é€ 𝄞 ёлка@пример.рф\n") + "plain ascii text..";
+  const std::string_view faults[] = {"\xFF", "\x80", "\xBF", "\xD0", "\xC0\x80", "\xC1\xBF", "\xD0\xD0", "\xE2\x82",
+                                     "\xF0\x9F"};
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    for (const std::string_view fault : faults) {
+      const std::string bytes = text.substr(0, at) + std::string(fault) + text.substr(at);
+      ASSERT_EQ(CheckFault(bytes, Encoding::Utf8), DecodeFault(bytes, Encoding::Utf8)) << "at " << at;
+    }
+    const std::string cut = text.substr(0, at);
+    ASSERT_EQ(CheckFault(cut, Encoding::Utf8), DecodeFault(cut, Encoding::Utf8)) << "cut at " << at;
+  }
+  EXPECT_EQ(CheckFault(text + text, Encoding::Utf8), "");
 }
 
 TEST(CheckDecodable, LargeInputsCheckedInPartsReportTheFirstFault) {

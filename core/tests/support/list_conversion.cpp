@@ -76,6 +76,10 @@ OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
       log.AppendUtf8(line);
       log.Append("\n");
     }
+    void AddLogLineUtf8(std::string_view line) override {
+      log.Append(line);
+      log.Append("\n");
+    }
   } output;
   output.writer.hash = settings.hash;
   ResultWriter::AppendMark(output.rows);

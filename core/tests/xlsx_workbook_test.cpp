@@ -15,6 +15,7 @@ using testing::Fixture;
 using testing::MakeXlsx;
 using testing::ReadAllRows;
 using testing::ReadRow;
+using testing::SampleWorkbookContacts;
 using Rows = std::vector<ReadRow>;
 
 // What LibreOffice Calc saved: every kind of value as the sheet shows it.
@@ -26,13 +27,7 @@ TEST(XlsxWorkbook, ReadsWhatLibreOfficeSaved) {
   EXPECT_TRUE(book->sheets()[0].visible);
   EXPECT_EQ(book->sheets()[1].name, u"Скрытый");
   EXPECT_FALSE(book->sheets()[1].visible);
-  EXPECT_EQ(ReadAllRows(*book, 0),
-            (Rows{{1, {u"Имя", u"Телефон", u"Email", u"Дата", u"Время", u"Сумма", u"Активен", u"Проверка", u"Заметка"}},
-                  {2,
-                   {u"Иван Петров", u"79161234567", u"ivan@mail.ru", u"01.03.2024", u"14:30", u"1234,5", u"ИСТИНА", u"#DIV/0!",
-                    u"звонить\nпосле 14:00"}},
-                  {3, {u"Мария", u"+7 (903) 765-43-21", u"", u"31.12.2024 09:05", u"", u"", u"ЛОЖЬ", u"0,3", u"Жирный и обычный"}},
-                  {5, {u"Олег  Сидоров", u"89031112233", u"oleg@x.ru", u"", u"", u"-1E-05", u"", u"1E+20"}}}));
+  EXPECT_EQ(ReadAllRows(*book, 0), SampleWorkbookContacts());
   EXPECT_EQ(ReadAllRows(*book, 1), (Rows{{1, {u"phone"}}, {2, {u"79000000000"}}}));
 }
 

@@ -201,6 +201,17 @@ inline std::vector<ReadRow> ReadAllRows(const Workbook& book, std::size_t sheet 
   return rows;
 }
 
+// The first sheet of core/tests/data/workbook.fods as LibreOffice saved it
+// (.xlsx, .ods) shows it: every kind of value in the form a spreadsheet shows.
+inline std::vector<ReadRow> SampleWorkbookContacts() {
+  return {{1, {u"Имя", u"Телефон", u"Email", u"Дата", u"Время", u"Сумма", u"Активен", u"Проверка", u"Заметка"}},
+          {2,
+           {u"Иван Петров", u"79161234567", u"ivan@mail.ru", u"01.03.2024", u"14:30", u"1234,5", u"ИСТИНА", u"#DIV/0!",
+            u"звонить\nпосле 14:00"}},
+          {3, {u"Мария", u"+7 (903) 765-43-21", u"", u"31.12.2024 09:05", u"", u"", u"ЛОЖЬ", u"0,3", u"Жирный и обычный"}},
+          {5, {u"Олег  Сидоров", u"89031112233", u"oleg@x.ru", u"", u"", u"-1E-05", u"", u"1E+20"}}};
+}
+
 #ifdef AP_CORE_TEST_DATA
 // A file of core/tests/data.
 inline std::string Fixture(std::string_view name) {

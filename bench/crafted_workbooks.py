@@ -20,6 +20,8 @@ import os
 import subprocess
 import zipfile
 
+from workbook_files import column_name
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 WORK = os.path.join(ROOT, "build", "bench", "crafted")
@@ -28,15 +30,6 @@ OURS = os.path.join(ROOT, "build", "native", "bin", "audience-prep")
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 PACKAGE = "http://schemas.openxmlformats.org/package/2006/"
 OFFICE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-
-
-def column_name(k):
-    name = ""
-    k += 1
-    while k:
-        k, rest = divmod(k - 1, 26)
-        name = chr(65 + rest) + name
-    return name
 
 
 def write_zip(path, parts):

@@ -9,10 +9,20 @@ namespace ap {
 
 namespace {
 
-constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+template <typename Unit>
+using View = std::basic_string_view<Unit>;
 
-std::size_t SkipBlanks(TextView text, std::size_t i) {
-  while (i < text.size() && IsBlank(text[i])) ++i;
+template <typename Unit>
+constexpr bool IsDigit(Unit c) { return c >= '0' && c <= '9'; }
+
+// Below this, a unit is an ASCII character or one that never starts a blank
+// (UTF-16's C1 controls): the scans take it at a glance.
+template <typename Unit>
+constexpr unsigned kFirstUndecided = sizeof(Unit) == 1 ? 0x80 : 0xA0;
+
+template <typename Unit>
+std::size_t SkipBlanks(View<Unit> text, std::size_t i) {
+  for (std::size_t blank; i < text.size() && (blank = BlankAt(text, i)) > 0;) i += blank;
   return i;
 }
 
@@ -20,67 +30,74 @@ std::size_t SkipBlanks(TextView text, std::size_t i) {
 // and line breaks are "," by now), or " ::: ", " / ", " или " with blanks
 // around, in any letter case. `next` is where to look on when there is none:
 // past a run of blanks, so that a long one is walked once.
-std::size_t PhoneSeparatorAt(TextView text, std::size_t i, std::size_t& next) {
+template <typename Unit>
+std::size_t PhoneSeparatorAt(View<Unit> text, std::size_t i, std::size_t& next) {
   next = i + 1;
-  if (text[i] == kComma) return 1;
-  if (!IsBlank(text[i])) return 0;
+  if (text[i] == ',') return 1;
+  if (BlankAt(text, i) == 0) return 0;
   const std::size_t word = SkipBlanks(text, i);
   next = word;
   if (word == text.size()) return 0;
-  const char16_t first = text[word];
+  const char32_t first = CodePointAt(text, word).value;
   if (first != u':' && first != u'/' && first != u'и' && first != u'И') return 0;
   for (const TextView separator : {TextView(u":::"), TextView(u"/"), TextView(u"или")}) {
-    if (text.size() - word <= separator.size()) continue;
-    const TextView at = text.substr(word, separator.size());
-    if (!std::equal(at.begin(), at.end(), separator.begin(), [](char16_t c, char16_t s) { return LowerEmailUnit(c) == s; })) {
-      continue;
-    }
-    const std::size_t after = word + separator.size();
-    if (IsBlank(text[after])) return SkipBlanks(text, after) - i;
+    const std::size_t size = LoweredWordAt(text, word, separator);
+    if (size == 0 || word + size == text.size()) continue;
+    const std::size_t after = word + size;
+    if (BlankAt(text, after) > 0) return SkipBlanks(text, after) - i;
   }
   return 0;
 }
 
 // A comma inside a number in scientific form, "7,91612E+10", from the value
 // that starts at `start`: no separator.
-bool InScientificNumber(TextView text, std::size_t start, std::size_t comma) {
+template <typename Unit>
+bool InScientificNumber(View<Unit> text, std::size_t start, std::size_t comma) {
   std::size_t end = comma + 1;
-  while (end < text.size() && !IsBlank(text[end]) && text[end] != kComma) ++end;
+  while (end < text.size() && BlankAt(text, end) == 0 && text[end] != ',') ++end;
   return comma > start && IsDigit(text[comma - 1]) && IsScientificNumber(text.substr(start, end - start));
 }
 
 // Where a quoted value that opens at `open` closes: its closing quote (the
 // first one not doubled), or npos.
-std::size_t ClosingQuote(TextView text, std::size_t open) {
+template <typename Unit>
+std::size_t ClosingQuote(View<Unit> text, std::size_t open) {
   for (std::size_t i = open + 1; i < text.size(); ++i) {
-    if (text[i] != kQuote) continue;
-    if (i + 1 < text.size() && text[i + 1] == kQuote) {
+    if (text[i] != '"') continue;
+    if (i + 1 < text.size() && text[i + 1] == '"') {
       ++i;
       continue;
     }
     return i;
   }
-  return TextView::npos;
+  return View<Unit>::npos;
 }
 
 }  // namespace
 
-const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, std::span<const std::size_t> sources,
-                                               ColumnKind kind) {
+template <typename Unit>
+auto BasicCellValues<Unit>::Split(std::span<const View> cells, std::span<const std::size_t> sources, ColumnKind kind)
+    -> const std::vector<View>& {
   joined_.clear();
   ends_.clear();
   const bool emails = kind == ColumnKind::Email;
+  const auto separator = [](Unit c) { return c == ';' || c == '\n' || c == '\r'; };
   for (const std::size_t k : sources) {
     if (k >= cells.size()) continue;
-    const TextView cell = TrimBlanks(cells[k]);
+    const View cell = TrimBlanks(cells[k]);
     const std::size_t at = joined_.size();
     joined_.resize(at + cell.size());
-    const auto to = joined_.begin() + static_cast<std::ptrdiff_t>(at);
-    const auto separator = [](char16_t c) { return c == kSemicolon || c == kLf || c == kCr; };
+    Unit* const to = joined_.data() + at;
     if (emails) {
-      std::transform(cell.begin(), cell.end(), to, [&](char16_t c) { return separator(c) ? kComma : LowerEmailUnit(c); });
+      for (std::size_t i = 0; i < cell.size();) {
+        if (separator(cell[i])) {
+          to[i++] = ',';
+        } else {
+          i += LowerEmailAt(cell, i, to + i);
+        }
+      }
     } else {
-      std::transform(cell.begin(), cell.end(), to, [&](char16_t c) { return separator(c) ? kComma : c; });
+      std::transform(cell.begin(), cell.end(), to, [&](Unit c) { return separator(c) ? Unit(',') : c; });
     }
     ends_.push_back(joined_.size());
   }
@@ -89,7 +106,7 @@ const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, 
   unquoted_.reserve(joined_.size());
   std::size_t start = 0;
   for (const std::size_t end : ends_) {
-    const TextView cell = TextView(joined_).substr(start, end - start);
+    const View cell = View(joined_).substr(start, end - start);
     if (emails) {
       SplitEmails(cell);
     } else {
@@ -100,26 +117,28 @@ const std::vector<TextView>& CellValues::Split(std::span<const TextView> cells, 
   return values_;
 }
 
-TextView CellValues::Unquoted(TextView content) {
-  if (content.find(kQuote) == TextView::npos) return content;
+template <typename Unit>
+auto BasicCellValues<Unit>::Unquoted(View content) -> View {
+  if (content.find(Unit('"')) == View::npos) return content;
   const std::size_t first = unquoted_.size();
   for (std::size_t i = 0; i < content.size(); ++i) {
     unquoted_ += content[i];
-    if (content[i] == kQuote) ++i;  // the first of a pair
+    if (content[i] == '"') ++i;  // the first of a pair
   }
-  return TextView(unquoted_).substr(first);
+  return View(unquoted_).substr(first);
 }
 
 // A separator at the end leaves an empty value after it, as a delimiter at
 // the end of a line leaves an empty cell.
-void CellValues::SplitPhones(TextView cell) {
+template <typename Unit>
+void BasicCellValues<Unit>::SplitPhones(View cell) {
   if (cell.empty()) return;
   for (std::size_t pos = 0;;) {
-    if (cell[pos] == kQuote) {
+    if (cell[pos] == '"') {
       const std::size_t close = ClosingQuote(cell, pos);
       std::size_t next = 0;
-      const std::size_t separator = close == TextView::npos || close + 1 == cell.size() ? 0 : PhoneSeparatorAt(cell, close + 1, next);
-      if (close != TextView::npos && (close + 1 == cell.size() || separator > 0)) {
+      const std::size_t separator = close == View::npos || close + 1 == cell.size() ? 0 : PhoneSeparatorAt(cell, close + 1, next);
+      if (close != View::npos && (close + 1 == cell.size() || separator > 0)) {
         values_.push_back(Unquoted(cell.substr(pos + 1, close - pos - 1)));
         pos = close + 1 + separator;
         if (close + 1 == cell.size()) return;
@@ -129,14 +148,14 @@ void CellValues::SplitPhones(TextView cell) {
     }
     std::size_t end = pos, separator = 0;
     while (end < cell.size()) {
-      const char16_t c = cell[end];
-      if (c > u' ' && c < 0x00A0 && c != kComma) {  // most units: no separator starts here
+      const auto c = UnitValue(cell[end]);
+      if (c > u' ' && c < kFirstUndecided<Unit> && c != u',') {  // most units: no separator starts here
         ++end;
         continue;
       }
       std::size_t next = 0;
       separator = PhoneSeparatorAt(cell, end, next);
-      if (separator > 0 && !(c == kComma && InScientificNumber(cell, pos, end))) break;
+      if (separator > 0 && !(c == u',' && InScientificNumber(cell, pos, end))) break;
       separator = 0;
       end = next;
     }
@@ -151,7 +170,8 @@ void CellValues::SplitPhones(TextView cell) {
 // Words are cut at "," and blanks, outside quotes and angle brackets. The
 // words before an address in brackets, back to the last "," or " ::: ", are
 // its name.
-void CellValues::SplitEmails(TextView cell) {
+template <typename Unit>
+void BasicCellValues<Unit>::SplitEmails(View cell) {
   pending_.clear();
   const auto flush = [this] {
     values_.insert(values_.end(), pending_.begin(), pending_.end());
@@ -160,46 +180,51 @@ void CellValues::SplitEmails(TextView cell) {
   std::size_t nextClose = 0;  // the next ">", found once for all the "<" before it
   bool closeSought = false;
   for (std::size_t pos = 0; pos < cell.size();) {
-    if (cell[pos] == kComma) {
+    if (cell[pos] == ',') {
       flush();
       ++pos;
       continue;
     }
-    if (IsBlank(cell[pos])) {
-      ++pos;
+    if (const std::size_t blank = BlankAt(cell, pos)) {
+      pos += blank;
       continue;
     }
     // A word: a quoted one, or one up to the next blank or "," outside
     // angle brackets; an address in brackets ends it.
-    if (cell[pos] == kQuote) {
+    if (cell[pos] == '"') {
       const std::size_t close = ClosingQuote(cell, pos);
-      if (close != TextView::npos && (close + 1 == cell.size() || IsBlank(cell[close + 1]) || cell[close + 1] == kComma ||
-                                      cell[close + 1] == u'<')) {
+      if (close != View::npos && (close + 1 == cell.size() || BlankAt(cell, close + 1) > 0 || cell[close + 1] == ',' ||
+                                  cell[close + 1] == '<')) {
         pending_.push_back(Unquoted(cell.substr(pos + 1, close - pos - 1)));
         pos = close + 1;
         continue;
       }
     }
-    const auto inWord = [](char16_t c) { return (c > u' ' && c < 0x00A0) ? c != kComma && c != u'<' : !IsBlank(c); };
+    // A unit past ASCII that starts no blank is a letter's, or a later unit
+    // of one: no UTF-8 blank starts inside another character.
+    const auto inWord = [&cell](std::size_t i) {
+      const auto c = UnitValue(cell[i]);
+      return (c > u' ' && c < kFirstUndecided<Unit>) ? c != u',' && c != u'<' : BlankAt(cell, i) == 0;
+    };
     std::size_t end = pos;
-    while (end < cell.size() && inWord(cell[end])) ++end;
-    if (end < cell.size() && cell[end] == u'<') {
-      if (!closeSought || (nextClose != TextView::npos && nextClose < end)) {
-        nextClose = cell.find(u'>', end);
+    while (end < cell.size() && inWord(end)) ++end;
+    if (end < cell.size() && cell[end] == '<') {
+      if (!closeSought || (nextClose != View::npos && nextClose < end)) {
+        nextClose = cell.find(Unit('>'), end);
         closeSought = true;
       }
       const std::size_t close = nextClose;
-      if (close != TextView::npos) {
+      if (close != View::npos) {
         // The name before the address goes, and the start of this word with it.
         pending_.clear();
         values_.push_back(cell.substr(end + 1, close - end - 1));
         pos = close + 1;
         continue;
       }
-      while (end < cell.size() && !IsBlank(cell[end]) && cell[end] != kComma) ++end;  // a "<" alone: content
+      while (end < cell.size() && BlankAt(cell, end) == 0 && cell[end] != ',') ++end;  // a "<" alone: content
     }
-    const TextView word = cell.substr(pos, end - pos);
-    if (word == u":::") {
+    const View word = cell.substr(pos, end - pos);
+    if (word.size() == 3 && word[0] == ':' && word[1] == ':' && word[2] == ':') {
       flush();
     } else {
       pending_.push_back(word);
@@ -208,5 +233,8 @@ void CellValues::SplitEmails(TextView cell) {
   }
   flush();
 }
+
+template class BasicCellValues<char16_t>;
+template class BasicCellValues<char>;
 
 }  // namespace ap

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "background_job.h"
+#include "code_points.h"
 
 namespace ap {
 
@@ -29,18 +30,24 @@ std::uint64_t HashOf(const DistinctValues::Fingerprint& fingerprint) { return fi
 bool IsFree(std::uint64_t number) { return number == 0; }
 bool IsFree(const DistinctValues::Fingerprint& fingerprint) { return fingerprint == DistinctValues::Fingerprint{}; }
 
-// Two hashes of the text, four code units at a time, with different constants.
-DistinctValues::Fingerprint FingerprintOf(TextView text) {
+// Two hashes of the text, eight bytes at a time, with different constants.
+// A table's addresses are all UTF-16 or all UTF-8, so one text is always
+// fingerprinted the same way.
+template <typename Unit>
+DistinctValues::Fingerprint FingerprintOf(std::basic_string_view<Unit> text) {
+  constexpr std::size_t kPerWord = 8 / sizeof(Unit);
   std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ text.size(), b = 0xc2b2ae3d27d4eb4fULL + text.size();
   std::size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) {
+  for (; i + kPerWord <= text.size(); i += kPerWord) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
     a = Mix(a ^ word) * 0x100000001b3ULL;
     b = Mix(b + word * 0x87c37b91114253d5ULL);
   }
   std::uint64_t tail = 0;
-  for (std::size_t shift = 0; i < text.size(); ++i, shift += 16) tail |= std::uint64_t{text[i]} << shift;
+  for (std::size_t shift = 0; i < text.size(); ++i, shift += 8 * sizeof(Unit)) {
+    tail |= std::uint64_t{UnitValue(text[i])} << shift;
+  }
   DistinctValues::Fingerprint fingerprint{Mix(a ^ tail ^ 0x4cf5ad432745937fULL), Mix(b + tail * 0x52dce729ULL)};
   if (IsFree(fingerprint)) fingerprint.low = 1;
   return fingerprint;
@@ -55,14 +62,23 @@ void DistinctValues::Batch::Gather(std::array<std::vector<Key>, kShards>& shards
   if (++gathered_ >= kBatchSize) Flush();
 }
 
-void DistinctValues::Batch::AddPhone(const PhoneDigits& phone) {
+template <typename Unit>
+void DistinctValues::Batch::AddPhoneOf(const BasicPhoneDigits<Unit>& phone) {
   std::uint64_t number = 0;
-  for (std::size_t k = 1; k < phone.size(); ++k) number = number * 10 + static_cast<std::uint64_t>(phone[k] - u'0');
+  for (std::size_t k = 1; k < phone.size(); ++k) number = number * 10 + static_cast<std::uint64_t>(phone[k] - '0');
   const std::uint64_t key = number + 1;
   Gather(phones_, key, HashOf(key));
 }
 
+void DistinctValues::Batch::AddPhone(const PhoneDigits& phone) { AddPhoneOf(phone); }
+void DistinctValues::Batch::AddPhone(const BasicPhoneDigits<char>& phone) { AddPhoneOf(phone); }
+
 void DistinctValues::Batch::AddEmail(TextView email) {
+  const Fingerprint key = FingerprintOf(email);
+  Gather(emails_, key, key.high);
+}
+
+void DistinctValues::Batch::AddEmail(std::string_view email) {
   const Fingerprint key = FingerprintOf(email);
   Gather(emails_, key, key.high);
 }

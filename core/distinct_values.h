@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "phone.h"
@@ -40,11 +41,15 @@ class DistinctValues {
    public:
     explicit Batch(DistinctValues& into) : into_(into) {}
     void AddPhone(const PhoneDigits& phone);  // eleven digits, "7" first
+    void AddPhone(const BasicPhoneDigits<char>& phone);
     void AddEmail(TextView email);
+    void AddEmail(std::string_view email);  // in UTF-8
     // Adds what is gathered to the count; call it before the count is read.
     void Flush();
 
    private:
+    template <typename Unit>
+    void AddPhoneOf(const BasicPhoneDigits<Unit>& phone);
     template <typename Key>
     void Gather(std::array<std::vector<Key>, kShards>& shards, const Key& key, std::uint64_t hash);
 

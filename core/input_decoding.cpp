@@ -350,6 +350,48 @@ TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t 
   return TextView(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
+namespace {
+
+// The UTF-8 of each cp1251 byte above 0x7F: its length, then its bytes.
+struct Cp1251Utf8 {
+  std::array<std::array<char, 4>, 128> bytes{};
+  constexpr Cp1251Utf8() {
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      const char32_t c = b >= 0xC0 ? char32_t{0x0410 + (b - 0xC0)} : char32_t{kCp1251High[b - 0x80]};
+      auto& out = bytes[b - 0x80];
+      if (c < 0x800) {
+        out = {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
+      } else {
+        out = {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F))};
+      }
+    }
+  }
+};
+constexpr Cp1251Utf8 kCp1251Utf8;
+
+}  // namespace
+
+std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::size_t base, std::string& room) {
+  if (encoding == Encoding::Utf8) {
+    DecodeUtf8Into<false>(bytes, base, nullptr);
+    return bytes;
+  }
+  // No cp1251 character takes more than three bytes of UTF-8.
+  if (room.size() < 3 * bytes.size()) room.resize(3 * bytes.size());
+  char* out = room.data();
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *out++ = c;
+      continue;
+    }
+    const auto& utf8 = kCp1251Utf8.bytes[byte - 0x80];
+    out = std::copy(utf8.begin() + 1, utf8.begin() + 1 + utf8[0], out);
+  }
+  return std::string_view(room.data(), static_cast<std::size_t>(out - room.data()));
+}
+
 Text DecodeInput(std::string_view bytes, Encoding assumed) {
   const InputEncoding input = DetectEncoding(bytes, assumed);
   Text text;

@@ -66,4 +66,9 @@ void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Te
 // written are not cleared first. Returns the decoded text, at its start.
 TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t base, Text& room);
 
+// The bytes of a byte encoding (IsByteEncoding) as UTF-8: UTF-8 checked and
+// given back as it is, cp1251 turned into UTF-8 in `room`, which is only
+// ever grown. Throws DecodeError.
+std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::size_t base, std::string& room);
+
 }  // namespace ap

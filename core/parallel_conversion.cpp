@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "background_job.h"
+#include "input_decoding.h"
 #include "scope_exit.h"
 #include "result_file.h"
 #include "table_rows.h"
@@ -43,6 +44,10 @@ class EncodedOutput final : public ConversionOutput {
   }
 
   void AddRows(const RowBlock& block) override {
+    writer_.AddRows(block, rows_, checkFull_);
+  }
+
+  void AddRows(const Utf8RowBlock& block) override {
     writer_.AddRows(block, rows_, checkFull_);
   }
 
@@ -160,13 +165,20 @@ class OrderedWriter {
   bool abandoned_ = false;
 };
 
+// Where a stretch's text is put when it has to be decoded or copied: its
+// memory serves stretch after stretch.
+struct StretchRoom {
+  Text text;
+  std::string bytes;
+};
+
 // What one stretch converts: rows that `feed` gives a converter, on the
 // thread that converts the stretch.
 struct StretchWork {
   std::int64_t rowsBefore = 0;  // data rows before the stretch
   std::size_t units = 0;        // about how large it is, for its buffers
   std::uint64_t done = 0;       // how far the input is once the stretch is written
-  std::function<void(TableConverter& converter, Text& buffer)> feed;
+  std::function<void(TableConverter& converter, StretchRoom& room)> feed;
 };
 
 // One stretch converted: its bytes, and the converter that holds its counts.
@@ -183,12 +195,12 @@ struct Stretch {
     // room for more up front spares the copies of a growing buffer.
     output.rows().Reserve(std::min(3 * work.units, heldBytes));
     output.log().Reserve(std::min(2 * work.units, heldBytes));
-    work.feed(*converter, buffer);
+    work.feed(*converter, room);
     converter->EndStretch();
   }
   EncodedOutput output;
   std::optional<TableConverter> converter;
-  Text buffer;  // the stretch's text, when it had to be decoded or copied
+  StretchRoom room;
 };
 
 // The stretches whose bytes are written, ready for the next ones.
@@ -306,11 +318,19 @@ ConversionSummary RunStretches(TableConverter& converter, EncodedOutput& head, B
   return summary;
 }
 
+// The first records of a table as the start is told from: UTF-16 text.
+TextView FirstRecordsText(TextView text, Text&) { return text; }
+TextView FirstRecordsText(std::string_view utf8, Text& room) {
+  DecodeBytes(utf8, Encoding::Utf8, 0, room);
+  return room;
+}
+
 // The input is cut into stretches of whole records in its own units (UTF-16
 // units, or bytes of an encoding whose CR, LF, NUL, quote and delimiters are
-// single bytes); `decode` turns a piece of it into text, using the buffer it
-// is given if need be. Each piece goes on past its stretch as far as
-// ScanHorizon reaches, so that its quotes read as in the whole input.
+// single bytes); `decode` turns a piece of it into the text the rows are
+// read from (UTF-16 units or UTF-8 bytes), using the room it is given if
+// need be. Each piece goes on past its stretch as far as ScanHorizon
+// reaches, so that its quotes read as in the whole input.
 template <typename Unit, typename Decode>
 ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
                                    ByteSink& log, const ConversionSettings& settings) {
@@ -324,10 +344,11 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   // The first records tell where the table starts; the stretches begin after its header.
   std::size_t pos = 0;
   {
-    Text buffer;
+    StretchRoom room;
+    Text text;
     const std::size_t firstEnd = PastRecords(input, 0, kStartRecords, delimiter);
-    const TextView first = decode(input.substr(0, ScanHorizon(input, firstEnd, delimiter)), 0, buffer);
-    const std::size_t taken = converter.Begin(ReadFirstRecords(first, settings.delimiter));
+    const auto first = decode(input.substr(0, ScanHorizon(input, firstEnd, delimiter)), 0, room);
+    const std::size_t taken = converter.Begin(ReadFirstRecords(FirstRecordsText(first, text), settings.delimiter));
     pos = PastRecords(input, 0, taken, delimiter);
   }
 
@@ -341,9 +362,11 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
     work.units = piece.size();
     work.done = cut.end;
     work.feed = [&decode, piece, at = pos, records = cut.rows, delimiter = settings.delimiter](TableConverter& into,
-                                                                                                Text& buffer) {
-      RowReader reader(decode(piece, at, buffer), delimiter);
-      TextView row;
+                                                                                                StretchRoom& room) {
+      const auto text = decode(piece, at, room);
+      using Out = typename decltype(text)::value_type;
+      BasicRowReader<Out> reader(text, static_cast<Out>(delimiter));
+      std::basic_string_view<Out> row;
       for (std::int64_t n = 0; n < records && reader.Next(row); ++n) into.AddRecord(row, reader.FromRow());
     };
     rowsBefore += cut.rows;
@@ -504,20 +527,23 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
     if (batch->empty()) return false;
     work.units = batch->units();
     work.done = ended ? total : position;
-    work.feed = [batch](TableConverter& into, Text&) { batch->Feed(into); };
+    work.feed = [batch](TableConverter& into, StretchRoom&) { batch->Feed(into); };
     return true;
   };
   return RunStretches(converter, head, rows, log, settings, total, nextStretch);
 }
 
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-  auto asItIs = [](TextView stretch, std::size_t, Text&) { return stretch; };
+  auto asItIs = [](TextView stretch, std::size_t, StretchRoom&) { return stretch; };
   return ConvertStretches(text, asItIs, rows, log, settings);
 }
 
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings) {
-  return ConvertStretches(bytes, decode, rows, log, settings);
+  auto toUtf8 = [&decode](std::string_view stretch, std::size_t offset, StretchRoom& room) {
+    return decode(stretch, offset, room.bytes);
+  };
+  return ConvertStretches(bytes, toUtf8, rows, log, settings);
 }
 
 }  // namespace ap

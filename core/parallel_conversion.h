@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,14 +55,15 @@ struct ConversionSettings {
 // service takes.
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings = {});
 
-// Turns `bytes`, which start `offset` bytes into the input, into text, using
-// `buffer` if need be.
-using DecodeStretch = std::function<TextView(std::string_view bytes, std::size_t offset, Text& buffer)>;
+// Turns `bytes`, which start `offset` bytes into the input, into UTF-8,
+// using `buffer` if need be (UTF-8 itself only needs checking).
+using DecodeStretch = std::function<std::string_view(std::string_view bytes, std::size_t offset, std::string& buffer)>;
 
 // The same for an input in an encoding whose CR, LF, NUL, quote and
 // delimiters are single bytes that stand for nothing else (UTF-8, cp1251),
-// decoded a stretch at a time so that it is never held decoded in full. What `decode` throws ends the run,
-// after part of it may have been written.
+// turned into UTF-8 a stretch at a time and converted in it, so that it is
+// never held decoded in full. What `decode` throws ends the run, after part
+// of it may have been written.
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings = {});
 

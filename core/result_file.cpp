@@ -29,19 +29,31 @@ void ResultWriter::AddPiece(TextView text) {
   pieceEnds_.push_back(pieces_.size());
 }
 
-void ResultWriter::AddValue(TextView value) {
+void ResultWriter::AddPiece(std::string_view text) {
+  pieces_.Append(text);
+  pieceEnds_.push_back(pieces_.size());
+}
+
+template <typename Unit>
+void ResultWriter::AddValue(std::basic_string_view<Unit> value, std::basic_string<Unit>& quoted) {
   if (hash == nullptr || value.empty()) {
-    quoted_.clear();
-    AppendQuotedField(quoted_, value);
-    AddPiece(quoted_);
+    quoted.clear();
+    AppendQuotedField(quoted, value);
+    AddPiece(quoted);
     return;
   }
-  valueUtf8_.clear();
-  AppendUtf8(value, valueUtf8_);
+  std::string_view utf8;
+  if constexpr (sizeof(Unit) == 1) {
+    utf8 = value;
+  } else {
+    valueUtf8_.clear();
+    AppendUtf8(value, valueUtf8_);
+    utf8 = valueUtf8_;
+  }
   constexpr std::size_t kHexDigits = 64;
   char* at = pieces_.Extend(kHexDigits + 2);
   *at = '"';
-  AppendHex(hash->Hash(valueUtf8_), at + 1);
+  AppendHex(hash->Hash(utf8), at + 1);
   at[kHexDigits + 1] = '"';
   pieceEnds_.push_back(pieces_.size());
 }
@@ -52,15 +64,28 @@ std::string_view ResultWriter::Piece(std::size_t k) const {
 }
 
 void ResultWriter::AddRows(const RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow) {
+  AddRowsOf(block, out, afterRow);
+}
+
+void ResultWriter::AddRows(const Utf8RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow) {
+  AddRowsOf(block, out, afterRow);
+}
+
+template <typename Unit>
+void ResultWriter::AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, const std::function<void()>& afterRow) {
   pieces_.clear();
   pieceEnds_.clear();
-  for (const TextView text : {block.before, block.between, block.after}) AddPiece(text);
+  for (const auto text : {block.before, block.between, block.after}) AddPiece(text);
   for (const auto& [values, written] : {std::pair{block.phones, block.phoneColumn}, {block.emails, block.emailColumn}}) {
-    for (const TextView value : values) {
+    for (const auto value : values) {
       if (written) {
-        AddValue(value);
+        if constexpr (sizeof(Unit) == 1) {
+          AddValue(value, quotedUtf8_);
+        } else {
+          AddValue(value, quoted_);
+        }
       } else {
-        AddPiece(TextView());  // no column for this kind: its empty entry takes no field
+        AddPiece(std::string_view());  // no column for this kind: its empty entry takes no field
       }
     }
   }

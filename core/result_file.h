@@ -39,17 +39,23 @@ class ResultWriter {
   // after each row, so that a block of millions of rows can be written out
   // as it grows.
   void AddRows(const RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow = {});
+  // The same for a row read as UTF-8, whose texts go in as they are.
+  void AddRows(const Utf8RowBlock& block, ByteBuffer& out, const std::function<void()>& afterRow = {});
 
  private:
+  template <typename Unit>
+  void AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, const std::function<void()>& afterRow);
   void AddPiece(TextView text);
-  void AddValue(TextView value);
+  void AddPiece(std::string_view text);
+  template <typename Unit>
+  void AddValue(std::basic_string_view<Unit> value, std::basic_string<Unit>& quoted);
   std::string_view Piece(std::size_t k) const;
 
   ByteBuffer pieces_;
   std::vector<std::size_t> pieceEnds_;
   std::vector<std::string_view> phones_, emails_;
   Text quoted_;
-  std::string valueUtf8_;
+  std::string quotedUtf8_, valueUtf8_;
 };
 
 }  // namespace ap

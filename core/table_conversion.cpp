@@ -31,17 +31,25 @@ Text NumberedColumn(std::size_t k) { return Concat(u"Колонка ", k + 1); }
 
 }  // namespace
 
-void AppendQuotedField(Text& row, TextView field) {
-  row += kQuote;
-  // Most fields hold no quote: found, or not, four units at a time.
-  for (std::size_t q = scan::Find(field, 0, kQuote); q != field.size(); q = scan::Find(field, 0, kQuote)) {
+namespace {
+
+template <typename Unit>
+void AppendQuoted(std::basic_string<Unit>& row, std::basic_string_view<Unit> field) {
+  row += Unit('"');
+  // Most fields hold no quote: found, or not, several units at a time.
+  for (std::size_t q = scan::Find<Unit>(field, 0, '"'); q != field.size(); q = scan::Find<Unit>(field, 0, '"')) {
     row.append(field.substr(0, q + 1));
-    row += kQuote;
+    row += Unit('"');
     field.remove_prefix(q + 1);
   }
   row += field;
-  row += kQuote;
+  row += Unit('"');
 }
+
+}  // namespace
+
+void AppendQuotedField(Text& row, TextView field) { AppendQuoted(row, field); }
+void AppendQuotedField(std::string& row, std::string_view field) { AppendQuoted(row, field); }
 
 // Log lines are built in one reused buffer: a big table logs a line per row.
 // They are built in UTF-8, the log's own bytes, from narrow literals, so that
@@ -85,37 +93,29 @@ std::size_t TableConverter::Begin(std::span<const FirstRecord> first) {
   return taken;
 }
 
-// The row's cells, each line break in them written as one blank so that
-// every result row and log line stays one line; the phone and e-mail sources
-// keep theirs, which separate their values.
-const std::vector<TextView>& TableConverter::SplitCells(TextView record, TextView following) {
-  const auto& cells = cellSplitter_.SplitRecord(record, following, delimiter_);
-  if (!cellSplitter_.lineBreaks()) return cells;
-  WithoutLineBreaks(cells);
-  return blankedCells_;
-}
-
-TableConverter::Cells TableConverter::WithoutLineBreaks(Cells cells) {
+template <typename Unit>
+auto TableConverter::WithoutLineBreaks(Cells<Unit> cells) -> Cells<Unit> {
   const Layout& layout = *layout_;
+  RowWork<Unit>& work = Work<Unit>();
   const auto isSource = [&layout](std::size_t k) {
     return std::find(layout.phoneSources.begin(), layout.phoneSources.end(), k) != layout.phoneSources.end() ||
            std::find(layout.emailSources.begin(), layout.emailSources.end(), k) != layout.emailSources.end();
   };
   std::size_t units = 0;
-  for (const TextView cell : cells) units += cell.size();
-  blanked_.clear();
-  blanked_.reserve(units);  // never more than the cells: the views into it stay valid
-  blankedCells_.clear();
+  for (const auto cell : cells) units += cell.size();
+  work.blanked.clear();
+  work.blanked.reserve(units);  // never more than the cells: the views into it stay valid
+  work.blankedCells.clear();
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (isSource(k) || cells[k].find(kLf) == TextView::npos) {
-      blankedCells_.push_back(cells[k]);
+    if (isSource(k) || cells[k].find(Unit('\n')) == std::basic_string_view<Unit>::npos) {
+      work.blankedCells.push_back(cells[k]);
       continue;
     }
-    const std::size_t at = blanked_.size();
-    for (const char16_t c : cells[k]) blanked_.push_back(c == kLf ? u' ' : c);
-    blankedCells_.emplace_back(blanked_.data() + at, cells[k].size());
+    const std::size_t at = work.blanked.size();
+    for (const Unit c : cells[k]) work.blanked.push_back(c == '\n' ? Unit(' ') : c);
+    work.blankedCells.emplace_back(work.blanked.data() + at, cells[k].size());
   }
-  return blankedCells_;
+  return work.blankedCells;
 }
 
 // The exact names come first, kind by kind: the rightmost cell named "phone"
@@ -251,16 +251,16 @@ void TableConverter::LayOut(Layout& layout) {
 void TableConverter::WriteHeaderRow(std::int64_t exactPhone, std::int64_t exactEmail) {
   const Layout& layout = *layout_;
   const std::vector<TextView> cells(layout.names.begin(), layout.names.end());
-  BuildFixedTexts(cells);
+  BuildFixedTexts(Cells<char16_t>(cells));
   const auto header = [&](const ValueColumn& value) {
     const bool exact = static_cast<std::int64_t>(value.column) == (value.phone ? exactPhone : exactEmail);
     return exact && !valuesOnly_ ? cells[value.column] : TextView(value.phone ? u"phone" : u"email");
   };
-  row_.assign(before_);
+  row_.assign(wide_.before);
   AppendQuotedField(row_, header(layout.valueColumns[0]));
-  row_ += between_;
+  row_ += wide_.between;
   if (layout.valueColumns.size() > 1) AppendQuotedField(row_, header(layout.valueColumns[1]));
-  row_ += after_;
+  row_ += wide_.after;
   output_.AddRow(row_);
 }
 
@@ -278,13 +278,22 @@ void TableConverter::LogOpenQuoteOfHead(TextView column) {
   Log("Заголовок: кавычка в колонке \"", column, "\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
 }
 
-void TableConverter::AddRecord(TextView record, TextView following) {
+void TableConverter::AddRecord(TextView record, TextView following) { AddRecordOf(record, following); }
+void TableConverter::AddRecord(std::string_view record, std::string_view following) { AddRecordOf(record, following); }
+
+// The row's cells, each line break in them written as one blank so that
+// every result row and log line stays one line; the phone and e-mail sources
+// keep theirs, which separate their values.
+template <typename Unit>
+void TableConverter::AddRecordOf(std::basic_string_view<Unit> record, std::basic_string_view<Unit> following) {
   if (!converting()) return;
-  const auto& cells = SplitCells(record, following);
-  for (const std::size_t k : cellSplitter_.openQuotes()) {
+  RowWork<Unit>& work = Work<Unit>();
+  Cells<Unit> cells = work.cellSplitter.SplitRecord(record, following, static_cast<Unit>(delimiter_));
+  for (const std::size_t k : work.cellSplitter.openQuotes()) {
     Log("Строка ", nextRow_, ": кавычка в колонке \"", ColumnName(k),
         "\" не закрыта в пределах 100 строк - ячейка прочитана как текст");
   }
+  if (work.cellSplitter.lineBreaks()) cells = WithoutLineBreaks(cells);
   ConvertCells(cells);
   ++nextRow_;
 }
@@ -294,7 +303,7 @@ void TableConverter::AddCells(std::span<const TextView> cells, std::int64_t row,
   nextRow_ = row;
   for (const Text& note : notes) output_.AddLogLine(note);
   const bool breaks = std::any_of(cells.begin(), cells.end(), [](TextView cell) { return cell.find(kLf) != TextView::npos; });
-  ConvertCells(breaks ? WithoutLineBreaks(cells) : cells);
+  ConvertCells(breaks ? WithoutLineBreaks(cells) : Cells<char16_t>(cells));
   ++nextRow_;
 }
 
@@ -302,54 +311,58 @@ void TableConverter::AddCells(std::span<const TextView> cells, std::int64_t row,
 // those cells empty, when it reaches a source column; one that reaches none,
 // or a fragment without a single delimiter under a header of several cells,
 // is skipped. A list has no header: its rows need only reach a source.
-void TableConverter::ConvertCells(Cells given) {
+template <typename Unit>
+void TableConverter::ConvertCells(Cells<Unit> given) {
   const Layout& layout = *layout_;
+  RowWork<Unit>& work = Work<Unit>();
   const std::int64_t rowNumber = nextRow_;
-  Cells row = given;
+  Cells<Unit> row = given;
   if (given.size() < layout.columns) {
     if (given.size() <= layout.firstSource || (given.size() == 1 && !layout.list)) {
       ++summary_.skippedRows;
       Log("Строка ", rowNumber, ": пропущена (недостаточно колонок)");
       return;
     }
-    paddedCells_.assign(given.begin(), given.end());
-    paddedCells_.resize(layout.columns);
-    row = paddedCells_;
+    work.paddedCells.assign(given.begin(), given.end());
+    work.paddedCells.resize(layout.columns);
+    row = work.paddedCells;
   }
-  const Cells cells = row;
+  const Cells<Unit> cells = row;
 
   CollectPhones(cells);
   CollectEmails(cells);
-  if (phones_.empty() && emails_.empty()) {
+  if (work.phones.empty() && work.emails.empty()) {
     ++summary_.skippedRows;
     Log("Строка ", rowNumber, ": пропущена (нет валидных телефонов или email)");
     return;
   }
-  for (const PhoneDigits& phone : phoneDigits_) counting_.AddPhone(phone);
-  for (const TextView email : emails_) counting_.AddEmail(email);
+  for (const auto& phone : work.phoneDigits) counting_.AddPhone(phone);
+  for (const auto email : work.emails) counting_.AddEmail(email);
   // A row with only one kind of value still yields rows, with the other field
   // empty; a kind the table has no column of counts none.
-  const auto phoneCount = static_cast<std::int64_t>(layout.phoneSources.empty() ? 0 : std::max<std::size_t>(phones_.size(), 1));
-  const auto emailCount = static_cast<std::int64_t>(layout.emailSources.empty() ? 0 : std::max<std::size_t>(emails_.size(), 1));
-  if (phones_.empty()) phones_.emplace_back();
-  if (emails_.empty()) emails_.emplace_back();
+  const auto phoneCount = static_cast<std::int64_t>(layout.phoneSources.empty() ? 0 : std::max<std::size_t>(work.phones.size(), 1));
+  const auto emailCount = static_cast<std::int64_t>(layout.emailSources.empty() ? 0 : std::max<std::size_t>(work.emails.size(), 1));
+  if (work.phones.empty()) work.phones.emplace_back();
+  if (work.emails.empty()) work.emails.emplace_back();
 
   WriteRows(cells);
 
   Log("Строка ", rowNumber, ": обработано - телефонов: ", phoneCount, ", email: ", emailCount,
-      ", создано строк: ", static_cast<std::int64_t>(phones_.size() * emails_.size()));
+      ", создано строк: ", static_cast<std::int64_t>(work.phones.size() * work.emails.size()));
   summary_.totalPhones += phoneCount;
   summary_.totalEmails += emailCount;
 }
 
 // Values are checked from the last to the first, so rejections are logged in that order.
-void TableConverter::CollectPhones(Cells cells) {
-  const auto& values = phoneValues_.Split(cells, layout_->phoneSources, ColumnKind::Phone);
-  phoneDigits_.clear();
+template <typename Unit>
+void TableConverter::CollectPhones(Cells<Unit> cells) {
+  RowWork<Unit>& work = Work<Unit>();
+  const auto& values = work.phoneValues.Split(cells, layout_->phoneSources, ColumnKind::Phone);
+  work.phoneDigits.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
-    PhoneDigits digits;
+    BasicPhoneDigits<Unit> digits;
     if (NormalizePhoneInto(*value, digits)) {
-      phoneDigits_.push_back(digits);
+      work.phoneDigits.push_back(digits);
     } else if (IsScientificNumber(*value)) {
       Log("Строка ", nextRow_, ": телефон \"", *value,
           "\" записан в экспоненциальной форме - цифры потеряны в таблице, задайте колонке текстовый формат");
@@ -357,29 +370,32 @@ void TableConverter::CollectPhones(Cells cells) {
       Log("Строка ", nextRow_, ": невалидный телефон \"", *value, "\" - удален");
     }
   }
-  std::reverse(phoneDigits_.begin(), phoneDigits_.end());
-  phones_.clear();
-  for (const auto& digits : phoneDigits_) phones_.emplace_back(digits.data(), digits.size());
+  std::reverse(work.phoneDigits.begin(), work.phoneDigits.end());
+  work.phones.clear();
+  for (const auto& digits : work.phoneDigits) work.phones.emplace_back(digits.data(), digits.size());
 }
 
-void TableConverter::CollectEmails(Cells cells) {
-  const auto& values = emailValues_.Split(cells, layout_->emailSources, ColumnKind::Email);
-  emails_.clear();
+template <typename Unit>
+void TableConverter::CollectEmails(Cells<Unit> cells) {
+  RowWork<Unit>& work = Work<Unit>();
+  const auto& values = work.emailValues.Split(cells, layout_->emailSources, ColumnKind::Email);
+  work.emails.clear();
   for (auto value = values.rbegin(); value != values.rend(); ++value) {
-    const TextView email = AddressOf(*value);
+    const std::basic_string_view<Unit> email = AddressOf(*value);
     if (email.empty()) continue;
     if (!IsValidEmail(email)) {
       Log("Строка ", nextRow_, ": невалидный email \"", email, "\" - удален");
       continue;
     }
-    emails_.push_back(email);
+    work.emails.push_back(email);
   }
-  std::reverse(emails_.begin(), emails_.end());
+  std::reverse(work.emails.begin(), work.emails.end());
 }
 
 // Appends the cells [from, to) that the result keeps, quoted, each after or
 // before a comma.
-void TableConverter::QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to,
+template <typename Unit>
+void TableConverter::QuoteCells(std::basic_string<Unit>& out, Cells<Unit> cells, std::size_t from, std::size_t to,
                                 bool commaFirst) {
   if (valuesOnly_) return;
   const std::vector<std::size_t>& leftOuts = layout_->leftOut;
@@ -389,41 +405,45 @@ void TableConverter::QuoteCells(Text& out, Cells cells, std::size_t from, std::s
       ++leftOut;
       continue;
     }
-    if (commaFirst) out += kComma;
+    if (commaFirst) out += Unit(',');
     AppendQuotedField(out, cells[k]);
-    if (!commaFirst) out += kComma;
+    if (!commaFirst) out += Unit(',');
   }
 }
 
 // The quoted text around the values, for the header row and each data row:
 // before the first value column, between the two, after the last.
-void TableConverter::BuildFixedTexts(Cells cells) {
+template <typename Unit>
+void TableConverter::BuildFixedTexts(Cells<Unit> cells) {
+  RowWork<Unit>& work = Work<Unit>();
   const std::vector<ValueColumn>& valueColumns = layout_->valueColumns;
   const std::size_t first = valueColumns.front().column, last = valueColumns.back().column;
-  before_.clear();
-  QuoteCells(before_, cells, 0, first, false);
-  between_.clear();
+  work.before.clear();
+  QuoteCells(work.before, cells, 0, first, false);
+  work.between.clear();
   if (valueColumns.size() > 1) {
-    between_ += kComma;
-    QuoteCells(between_, cells, first + 1, last, false);
+    work.between += Unit(',');
+    QuoteCells(work.between, cells, first + 1, last, false);
   }
-  after_.clear();
-  QuoteCells(after_, cells, last + 1, cells.size(), true);
+  work.after.clear();
+  QuoteCells(work.after, cells, last + 1, cells.size(), true);
 }
 
 // Each result row differs from its siblings only in the phone and e-mail fields,
 // so the quoted text around them is built once per source row.
-void TableConverter::WriteRows(Cells cells) {
+template <typename Unit>
+void TableConverter::WriteRows(Cells<Unit> cells) {
+  RowWork<Unit>& work = Work<Unit>();
   BuildFixedTexts(cells);
-  output_.AddRows(RowBlock{.before = before_,
-                           .between = between_,
-                           .after = after_,
-                           .phones = phones_,
-                           .emails = emails_,
-                           .phoneFirst = layout_->valueColumns.front().phone,
-                           .phoneColumn = !layout_->phoneSources.empty(),
-                           .emailColumn = !layout_->emailSources.empty()});
-  summary_.resultRows += static_cast<std::int64_t>(phones_.size() * emails_.size());
+  output_.AddRows(BasicRowBlock<Unit>{.before = work.before,
+                                      .between = work.between,
+                                      .after = work.after,
+                                      .phones = work.phones,
+                                      .emails = work.emails,
+                                      .phoneFirst = layout_->valueColumns.front().phone,
+                                      .phoneColumn = !layout_->phoneSources.empty(),
+                                      .emailColumn = !layout_->emailSources.empty()});
+  summary_.resultRows += static_cast<std::int64_t>(work.phones.size() * work.emails.size());
 }
 
 // Every line that closes the log, in one place: what went wrong with the

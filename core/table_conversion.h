@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,13 +23,17 @@ namespace ap {
 // before + phone + between + email + after (email first when its column is).
 // The fixed texts hold the other cells, quoted, and the commas; the values
 // are as they go into the file, not yet quoted. A kind the table has no
-// column for has one empty entry, which is not written.
-struct RowBlock {
-  TextView before, between, after;
-  std::span<const TextView> phones, emails;
+// column for has one empty entry, which is not written. The texts are UTF-16
+// units or UTF-8 bytes, as the source row was.
+template <typename Unit>
+struct BasicRowBlock {
+  std::basic_string_view<Unit> before, between, after;
+  std::span<const std::basic_string_view<Unit>> phones, emails;
   bool phoneFirst = true;
   bool phoneColumn = true, emailColumn = true;
 };
+using RowBlock = BasicRowBlock<char16_t>;
+using Utf8RowBlock = BasicRowBlock<char>;
 
 // Calls emit(first, second) once for each result row of a block, in the order
 // of the file: phones outer, e-mails inner; `first` is the value whose column
@@ -50,6 +56,7 @@ class ConversionOutput {
  public:
   virtual void AddRow(TextView row) = 0;  // a row written out already: the header row
   virtual void AddRows(const RowBlock& block) = 0;
+  virtual void AddRows(const Utf8RowBlock& block) = 0;
   virtual void AddLogLine(TextView line) = 0;
   virtual void AddLogLineUtf8(std::string_view line) = 0;  // the same, in UTF-8
 
@@ -97,8 +104,10 @@ class TableConverter {
   // Whether data rows are converted: the start named or showed a phone or an e-mail column.
   bool converting() const { return summary_.columnsFound; }
   // A data row: a record as RowReader cuts it, and the text from its start
-  // on (RowReader::FromRow), against which its quotes are read.
+  // on (RowReader::FromRow), against which its quotes are read; in UTF-16
+  // units or in UTF-8 bytes, each read by the same rules.
   void AddRecord(TextView record, TextView following);
+  void AddRecord(std::string_view record, std::string_view following);
   // A data row whose cells come cut already (a line break in a cell as one
   // LF), as a workbook's sheet gives them, numbered `row`; `notes` are log
   // lines about it, written before its own.
@@ -143,9 +152,33 @@ class TableConverter {
         counting_(*distinct_),
         valuesOnly_(valuesOnly),
         delimiter_(delimiter) {}
-  using Cells = std::span<const TextView>;
-  const std::vector<TextView>& SplitCells(TextView record, TextView following);
-  Cells WithoutLineBreaks(Cells cells);
+  // What a row is turned into, kept between rows only to reuse its memory;
+  // one set for each kind of unit.
+  template <typename Unit>
+  struct RowWork {
+    using View = std::basic_string_view<Unit>;
+    BasicFieldSplitter<Unit> cellSplitter;
+    BasicCellValues<Unit> phoneValues, emailValues;
+    std::basic_string<Unit> blanked;
+    std::vector<View> blankedCells, paddedCells;
+    std::vector<BasicPhoneDigits<Unit>> phoneDigits;
+    std::vector<View> phones, emails;
+    std::basic_string<Unit> before, between, after;
+  };
+  template <typename Unit>
+  using Cells = std::span<const std::basic_string_view<Unit>>;
+  template <typename Unit>
+  RowWork<Unit>& Work() {
+    if constexpr (sizeof(Unit) == 1) {
+      return narrow_;
+    } else {
+      return wide_;
+    }
+  }
+  template <typename Unit>
+  void AddRecordOf(std::basic_string_view<Unit> record, std::basic_string_view<Unit> following);
+  template <typename Unit>
+  Cells<Unit> WithoutLineBreaks(Cells<Unit> cells);
   void LogOpenQuoteOfHead(TextView column);
   void ReadHeader(const StringList& cells, Layout& layout);
   void ReadList(const TableStart& start, Layout& layout);
@@ -155,12 +188,18 @@ class TableConverter {
   void LayOut(Layout& layout);
   void WriteHeaderRow(std::int64_t exactPhone, std::int64_t exactEmail);
   TextView ColumnName(std::size_t k);
-  void ConvertCells(Cells cells);
-  void CollectPhones(Cells cells);
-  void CollectEmails(Cells cells);
-  void BuildFixedTexts(Cells cells);
-  void WriteRows(Cells cells);
-  void QuoteCells(Text& out, Cells cells, std::size_t from, std::size_t to, bool commaFirst);
+  template <typename Unit>
+  void ConvertCells(Cells<Unit> cells);
+  template <typename Unit>
+  void CollectPhones(Cells<Unit> cells);
+  template <typename Unit>
+  void CollectEmails(Cells<Unit> cells);
+  template <typename Unit>
+  void BuildFixedTexts(Cells<Unit> cells);
+  template <typename Unit>
+  void WriteRows(Cells<Unit> cells);
+  template <typename Unit>
+  void QuoteCells(std::basic_string<Unit>& out, Cells<Unit> cells, std::size_t from, std::size_t to, bool commaFirst);
   template <typename... Pieces>
   void Log(const Pieces&... pieces);
 
@@ -174,18 +213,14 @@ class TableConverter {
   ConversionSummary summary_;
   std::shared_ptr<const Layout> layout_;
 
-  // Per-row working storage, kept between rows only to reuse its memory.
-  FieldSplitter cellSplitter_;
-  CellValues phoneValues_, emailValues_;
-  Text blanked_, columnName_;
-  std::vector<TextView> blankedCells_, paddedCells_;
-  std::vector<PhoneDigits> phoneDigits_;
-  std::vector<TextView> phones_, emails_;
-  Text before_, between_, after_, row_, logLine_;
+  RowWork<char16_t> wide_;
+  RowWork<char> narrow_;
+  Text row_, logLine_, columnName_;
   std::string logUtf8_;  // a line of Log, built in the bytes it is written in
 };
 
 // Writes one field of a result row: enclosed in double quotes, inner quotes doubled.
 void AppendQuotedField(Text& row, TextView field);
+void AppendQuotedField(std::string& row, std::string_view field);
 
 }  // namespace ap

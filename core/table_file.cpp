@@ -185,8 +185,8 @@ ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& fo
   settings.delimiter = format.delimiter;
   const std::string_view table = bytes.substr(format.tableStart);
   if (IsByteEncoding(format.encoding)) {
-    const auto decode = [&format](std::string_view stretch, std::size_t offset, Text& buffer) {
-      return DecodeBytesInto(stretch, format.encoding, format.tableStart + offset, buffer);
+    const auto decode = [&format](std::string_view stretch, std::size_t offset, std::string& buffer) {
+      return Utf8OfBytes(stretch, format.encoding, format.tableStart + offset, buffer);
     };
     return ConvertTable(table, decode, rows, log, settings);
   }

@@ -138,10 +138,12 @@ std::size_t ScanHorizon(std::basic_string_view<Unit> text, std::size_t end, Unit
 // Walks the records of a table's text without copying them; a NUL ends the
 // text. A part of a table is read as the whole table would read it when the
 // text goes on past the part's last record as far as ScanHorizon reaches.
-class RowReader {
+template <typename Unit>
+class BasicRowReader {
  public:
-  RowReader(TextView text, char16_t delimiter) : text_(BeforeFirstNul(text)), delimiter_(delimiter) {}
-  bool Next(TextView& row) {
+  using View = std::basic_string_view<Unit>;
+  BasicRowReader(View text, Unit delimiter) : text_(text.substr(0, scan::Find<Unit>(text, 0, 0))), delimiter_(delimiter) {}
+  bool Next(View& row) {
     if (pos_ >= text_.size()) return false;
     start_ = pos_;
     const std::size_t stop = FindRecordEnd(text_, pos_, delimiter_);
@@ -150,14 +152,16 @@ class RowReader {
     return true;
   }
   // The text from the start of the last record to the end: what its quotes are read against.
-  TextView FromRow() const { return text_.substr(start_); }
+  View FromRow() const { return text_.substr(start_); }
   // Where the next record starts.
   std::size_t position() const { return pos_; }
 
  private:
-  TextView text_;
-  char16_t delimiter_;
+  View text_;
+  Unit delimiter_;
   std::size_t pos_ = 0, start_ = 0;
 };
+
+using RowReader = BasicRowReader<char16_t>;
 
 }  // namespace ap

@@ -32,7 +32,7 @@ ValueKind KindOfValues(CellValues& values, TextView cell) {
   };
   const auto [phones, notPhones] = count(ColumnKind::Phone, LooksLikePhone);
   if (phones > 0 && notPhones == 0) return ValueKind::Phone;
-  const auto [emails, notEmails] = count(ColumnKind::Email, IsValidEmail);
+  const auto [emails, notEmails] = count(ColumnKind::Email, [](TextView email) { return IsValidEmail(email); });
   if (emails > 0 && notEmails == 0) return ValueKind::Email;
   return phones > 0 || emails > 0 ? ValueKind::Mixed : ValueKind::None;
 }

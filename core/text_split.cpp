@@ -36,24 +36,26 @@ void LineBreaksAsLf(Text& text, std::size_t from) {
 
 // The content of a quoted field as its cell: every quote inside it is the
 // first of a pair, of which one is kept; every line break becomes one LF.
-TextView FieldSplitter::Unquoted(TextView content, bool pairs, bool breaks) {
+template <typename Unit>
+auto BasicFieldSplitter<Unit>::Unquoted(View content, bool pairs, bool breaks) -> View {
   if (!pairs && !breaks) return content;
   lineBreaks_ = lineBreaks_ || breaks;
   const std::size_t first = unquoted_.size();
   for (std::size_t i = 0; i < content.size();) {
-    const char16_t c = content[i];
-    if (breaks && (c == kCr || c == kLf)) {
-      unquoted_.push_back(kLf);
+    const Unit c = content[i];
+    if (breaks && (c == '\r' || c == '\n')) {
+      unquoted_.push_back('\n');
       i = SkipLineBreak(content, i);
       continue;
     }
     unquoted_.push_back(c);
-    i += c == kQuote ? 2 : 1;  // the first of a pair
+    i += c == '"' ? 2 : 1;  // the first of a pair
   }
-  return TextView(unquoted_.data() + first, unquoted_.size() - first);
+  return View(unquoted_.data() + first, unquoted_.size() - first);
 }
 
-void FieldSplitter::Begin(std::size_t units) {
+template <typename Unit>
+void BasicFieldSplitter<Unit>::Begin(std::size_t units) {
   fields_.clear();
   openQuotes_.clear();
   lineBreaks_ = false;
@@ -61,13 +63,15 @@ void FieldSplitter::Begin(std::size_t units) {
   unquoted_.reserve(units);
 }
 
-const std::vector<TextView>& FieldSplitter::Add(TextView text, char16_t delimiter) {
-  text = BeforeFirstNul(text);
+template <typename Unit>
+auto BasicFieldSplitter<Unit>::Add(View text, Unit delimiter) -> const std::vector<View>& {
+  text = text.substr(0, scan::Find<Unit>(text, 0, 0));  // a NUL ends the text
   AddFields(text, text.size(), delimiter);
   return fields_;
 }
 
-const std::vector<TextView>& FieldSplitter::SplitRecord(TextView record, TextView following, char16_t delimiter) {
+template <typename Unit>
+auto BasicFieldSplitter<Unit>::SplitRecord(View record, View following, Unit delimiter) -> const std::vector<View>& {
   Begin(record.size());
   AddFields(following, record.size(), delimiter);
   return fields_;
@@ -76,12 +80,13 @@ const std::vector<TextView>& FieldSplitter::SplitRecord(TextView record, TextVie
 // The fields of the first `size` units of `following`, whose quotes are read
 // against all of it. Those units hold no NUL, and no line break outside
 // quoted fields.
-void FieldSplitter::AddFields(TextView following, std::size_t size, char16_t delimiter) {
-  const TextView text = following.substr(0, size);
+template <typename Unit>
+void BasicFieldSplitter<Unit>::AddFields(View following, std::size_t size, Unit delimiter) {
+  const View text = following.substr(0, size);
   std::size_t pos = 0;
   while (pos < size) {
-    TextView field;
-    const QuotedField quoted = text[pos] == kQuote ? ScanQuotedField(following, pos, delimiter) : QuotedField{};
+    View field;
+    const QuotedField quoted = text[pos] == '"' ? ScanQuotedField(following, pos, delimiter) : QuotedField{};
     if (quoted.close < size) {
       field = Unquoted(text.substr(pos + 1, quoted.close - pos - 1), quoted.pairs, quoted.breaks);
       pos = quoted.close + 1;
@@ -97,6 +102,9 @@ void FieldSplitter::AddFields(TextView following, std::size_t size, char16_t del
     if (pos < size && text[pos] == delimiter && ++pos == size) fields_.emplace_back();
   }
 }
+
+template class BasicFieldSplitter<char16_t>;
+template class BasicFieldSplitter<char>;
 
 StringList SplitFields(TextView text, char16_t delimiter) {
   FieldSplitter splitter;

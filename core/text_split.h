@@ -27,13 +27,17 @@ class LineReader {
 // (enclosing quotes dropped, doubled quotes made one) only when its closing
 // quote is followed by the delimiter, a line break or the end; otherwise it
 // is an ordinary field up to the next delimiter, its quotes kept as content,
-// so a stray quote never moves the cells after it.
+// so a stray quote never moves the cells after it. Text of UTF-16 units and
+// bytes of UTF-8 are cut alike.
 // The views point into the text or into this splitter's own buffer, and stay
 // valid until the next call of Split, SplitRecord or Begin.
-class FieldSplitter {
+template <typename Unit>
+class BasicFieldSplitter {
  public:
+  using View = std::basic_string_view<Unit>;
+
   // The fields of a line or of a list of values; a NUL ends the text.
-  const std::vector<TextView>& Split(TextView text, char16_t delimiter) {
+  const std::vector<View>& Split(View text, Unit delimiter) {
     Begin(text.size());
     return Add(text, delimiter);
   }
@@ -41,7 +45,7 @@ class FieldSplitter {
   // fields may hold line breaks, each of them (CR LF, CR or LF) made one LF.
   // `following` starts with the record and goes on with the text after it,
   // against which an opening quote that does not close is told left open.
-  const std::vector<TextView>& SplitRecord(TextView record, TextView following, char16_t delimiter);
+  const std::vector<View>& SplitRecord(View record, View following, Unit delimiter);
   // Whether a field of the last record holds a line break.
   bool lineBreaks() const { return lineBreaks_; }
   // The fields of the last record whose opening quote was left open past a
@@ -52,18 +56,20 @@ class FieldSplitter {
   // their length in all, then Add each text, which must stay where it is
   // until the next Begin. Returns the fields of all texts added so far.
   void Begin(std::size_t units);
-  const std::vector<TextView>& Add(TextView text, char16_t delimiter);
-  const std::vector<TextView>& fields() const { return fields_; }
+  const std::vector<View>& Add(View text, Unit delimiter);
+  const std::vector<View>& fields() const { return fields_; }
 
  private:
-  void AddFields(TextView following, std::size_t size, char16_t delimiter);
-  TextView Unquoted(TextView content, bool pairs, bool breaks);
+  void AddFields(View following, std::size_t size, Unit delimiter);
+  View Unquoted(View content, bool pairs, bool breaks);
 
-  std::vector<TextView> fields_;
+  std::vector<View> fields_;
   std::vector<std::size_t> openQuotes_;
   bool lineBreaks_ = false;
-  std::vector<char16_t> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
+  std::vector<Unit> unquoted_;  // reserved by Begin: never reallocates while its fields are in use
 };
+
+using FieldSplitter = BasicFieldSplitter<char16_t>;
 
 // Every line break of `text` from `from` on, CR LF or a lone CR, made one
 // LF, in place: how a cell of a workbook or a vCard value holds its breaks.

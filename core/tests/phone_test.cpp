@@ -7,6 +7,22 @@
 namespace ap {
 namespace {
 
+// The rules read UTF-8 bytes as they read UTF-16 units: every case is
+// checked both ways, and the UTF-16 result is what the case expects.
+Text Normalized(TextView input) {
+  const Text wide = NormalizePhone(input);
+  BasicPhoneDigits<char> digits;
+  const std::string narrow = NormalizePhoneInto(ToUtf8(input), digits) ? std::string(digits.begin(), digits.end()) : "";
+  EXPECT_EQ(narrow, ToUtf8(wide)) << "the UTF-8 of " << ToUtf8(input);
+  return wide;
+}
+
+bool Scientific(TextView value) {
+  const bool wide = IsScientificNumber(value);
+  EXPECT_EQ(IsScientificNumber(ToUtf8(value)), wide) << "the UTF-8 of " << ToUtf8(value);
+  return wide;
+}
+
 TEST(NormalizePhone, KeepsTheDigitsAndBringsThemToElevenStartingWithSeven) {
   const struct {
     std::u16string_view input;
@@ -37,14 +53,14 @@ TEST(NormalizePhone, KeepsTheDigitsAndBringsThemToElevenStartingWithSeven) {
       {std::u16string_view(u"7\0" u"9001234567", 12), u"79001234567"},  // a NUL is just another non-digit here
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NormalizePhone(c.input), c.expected) << "input: " << ToUtf8(c.input);
+    EXPECT_EQ(Normalized(c.input), c.expected) << "input: " << ToUtf8(c.input);
   }
 }
 
 TEST(NormalizePhone, TenDigitsAlwaysPassWhateverTheirFirstDigit) {
   for (char16_t first = u'0'; first <= u'9'; ++first) {
     const Text input = Text(1, first) + u"123456789";
-    EXPECT_EQ(NormalizePhone(input), u"7" + input);
+    EXPECT_EQ(Normalized(input), u"7" + input);
   }
 }
 
@@ -52,14 +68,14 @@ TEST(NormalizePhone, ElevenDigitsPassOnlyWithSevenOrEightFirst) {
   for (char16_t first = u'0'; first <= u'9'; ++first) {
     const Text input = Text(1, first) + u"9001234567";
     const Text expected = (first == u'7' || first == u'8') ? u"79001234567" : u"";
-    EXPECT_EQ(NormalizePhone(input), expected) << static_cast<char>(first);
+    EXPECT_EQ(Normalized(input), expected) << static_cast<char>(first);
   }
 }
 
 TEST(NormalizePhone, TwelveOrMoreDigitsNeverPass) {
   for (std::size_t length = 12; length <= 40; ++length) {
-    EXPECT_EQ(NormalizePhone(Text(length, u'7')), u"") << length;
-    EXPECT_EQ(NormalizePhone(u"+7 " + Text(length - 1, u'8')), u"") << length;
+    EXPECT_EQ(Normalized(Text(length, u'7')), u"") << length;
+    EXPECT_EQ(Normalized(u"+7 " + Text(length - 1, u'8')), u"") << length;
   }
 }
 
@@ -92,15 +108,15 @@ TEST(NormalizePhone, LeavesOutExtensionsAndTakesNoTenDigitsAfterAPlus) {
       {u"+8 916 123-45-67", u"79161234567"},
       {u"7,91612E+10", u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(NormalizePhone(c.input), c.expected) << "input: " << ToUtf8(c.input);
+  for (const auto& c : cases) EXPECT_EQ(Normalized(c.input), c.expected) << "input: " << ToUtf8(c.input);
 }
 
 TEST(IsScientificNumber, TellsExcelsDisplayOfALongNumber) {
   for (const std::u16string_view yes : {u"7,91612E+10", u"7.9E+10", u"7,9е+10", u"7,91612Е+10", u" 8E10 ", u"-1,5e-3"}) {
-    EXPECT_TRUE(IsScientificNumber(yes)) << ToUtf8(yes);
+    EXPECT_TRUE(Scientific(yes)) << ToUtf8(yes);
   }
   for (const std::u16string_view no : {u"79161234567", u"7,9", u"E+10", u"7,E+10", u"7,9E", u"7,9E+10 доб. 1", u""}) {
-    EXPECT_FALSE(IsScientificNumber(no)) << ToUtf8(no);
+    EXPECT_FALSE(Scientific(no)) << ToUtf8(no);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/header_names.h"
+#include "core/input_decoding.h"
 #include "core/parallel_conversion.h"
 #include "core/utf8.h"
 #include "support/list_conversion.h"
@@ -22,9 +23,17 @@ struct Converted {
   StringList rows, log;
 };
 
+// The table as text and as the bytes of a UTF-8 file, which the rules read
+// in their own units: both must give the same bytes.
 Converted Convert(TextView text, const ConversionSettings& settings = {}) {
-  StringSink rows, log;
+  StringSink rows, log, fileRows, fileLog;
   ConvertTable(text, rows, log, settings);
+  const auto utf8 = [](std::string_view bytes, std::size_t offset, std::string& room) {
+    return Utf8OfBytes(bytes, Encoding::Utf8, offset, room);
+  };
+  ConvertTable(ToUtf8(text), utf8, fileRows, fileLog, settings);
+  EXPECT_EQ(fileRows.text, rows.text) << "rows of the UTF-8 of " << ToUtf8(text);
+  EXPECT_EQ(fileLog.text, log.text) << "log of the UTF-8 of " << ToUtf8(text);
   return {rows.text.empty() ? StringList{} : RowsOfFile(rows.text), LinesOfLog(log.text)};
 }
 
@@ -102,6 +111,7 @@ TEST(EmailCells, GiveEachAddressOnceCleanedOrOneRejectLine) {
       // Every Unicode blank around an address goes.
       {u"\u00A0x@y.ru\u00A0", {u"x@y.ru"}, {}},
       {u"\u2003x@y.ru\u200B, \uFEFFz@y.ru\u3000", {u"x@y.ru", u"z@y.ru"}, {}},
+      {u"\u1680a@x.ru\u205F\U0001F600@x.ru\u202F", {u"a@x.ru", u"\U0001F600@x.ru"}, {}},
       // Capitals of Latin, Latin-1 and Cyrillic made small; × stays.
       {u"ИВАН@ПОЧТА.РФ", {u"иван@почта.рф"}, {}},
       {u"ЁЖИК@ЁЛКА.РФ", {u"ёжик@ёлка.рф"}, {}},
@@ -127,6 +137,8 @@ TEST(PhoneCells, GiveEachNumberOnceOrOneRejectLine) {
       {u"8 916 123-45-67 / 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
       {u"8 916 123-45-67 или 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
       {u"8 916 123-45-67 ИЛИ 8 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
+      {u"8 916 123-45-67\u3000или\u20008 903 765-43-21", {u"79161234567", u"79037654321"}, {}},
+      {u"8 916 123-45-67\u3000илиЯ 8 903 765-43-21", {}, {u"8 916 123-45-67\u3000илиЯ 8 903 765-43-21"}},
       {u"8 (916) 123-45-67 доб. 12; +7 916 1234567 ext 12", {u"79161234567", u"79161234567"}, {}},
       {u"89161234567/89037654321", {}, {u"89161234567/89037654321"}},  // no blanks: no separator
       {u"+7 916 123 45 6", {}, {u"+7 916 123 45 6"}},
@@ -165,8 +177,9 @@ class FixedHash final : public Sha256 {
 TEST(EmailCells, AHashedAddressIsThatOfItsCleanedText) {
   FixedHash hash;
   Convert(u"email\r\n ИВАН@ПОЧТА.РФ\u00A0\r\n", {.hash = &hash});
-  ASSERT_EQ(hash.seen.size(), 1u);
+  ASSERT_EQ(hash.seen.size(), 2u);  // once from the text, once from its UTF-8
   EXPECT_EQ(hash.seen[0], ToUtf8(u"иван@почта.рф"));  // its digest from the system: hashing/tests
+  EXPECT_EQ(hash.seen[1], hash.seen[0]);
 }
 
 // Header cells of real exports, and what they name.

@@ -72,6 +72,7 @@ OnePass ConvertInOnePass(TextView text, const ConversionSettings& settings) {
     ByteBuffer rows, log;
     void AddRow(TextView row) override { writer.AddRow(row, rows); }
     void AddRows(const RowBlock& block) override { writer.AddRows(block, rows); }
+    void AddRows(const Utf8RowBlock& block) override { writer.AddRows(block, rows); }
     void AddLogLine(TextView line) override {
       log.AppendUtf8(line);
       log.Append("\n");

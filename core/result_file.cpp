@@ -1,5 +1,6 @@
 #include "result_file.h"
 
+#include "scan.h"
 #include "text_format.h"
 
 namespace ap {
@@ -37,6 +38,16 @@ void ResultWriter::AddPiece(std::string_view text) {
 template <typename Unit>
 void ResultWriter::AddValue(std::basic_string_view<Unit> value, std::basic_string<Unit>& quoted) {
   if (hash == nullptr || value.empty()) {
+    if constexpr (sizeof(Unit) == 1) {
+      if (scan::Find(value, 0, '"') == value.size()) {  // most values: quoted straight into the pieces
+        char* at = pieces_.Extend(value.size() + 2);
+        *at = '"';
+        at = std::copy(value.begin(), value.end(), at + 1);
+        *at = '"';
+        pieceEnds_.push_back(pieces_.size());
+        return;
+      }
+    }
     quoted.clear();
     AppendQuotedField(quoted, value);
     AddPiece(quoted);
@@ -75,7 +86,12 @@ template <typename Unit>
 void ResultWriter::AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, const std::function<void()>& afterRow) {
   pieces_.clear();
   pieceEnds_.clear();
-  for (const auto text : {block.before, block.between, block.after}) AddPiece(text);
+  // UTF-16 texts are encoded once; UTF-8 ones are written from where the
+  // converter holds them.
+  if constexpr (sizeof(Unit) != 1) {
+    for (const auto text : {block.before, block.between, block.after}) AddPiece(text);
+  }
+  const std::size_t firstPhone = pieceEnds_.size(), firstEmail = firstPhone + block.phones.size();
   for (const auto& [values, written] : {std::pair{block.phones, block.phoneColumn}, {block.emails, block.emailColumn}}) {
     for (const auto value : values) {
       if (written) {
@@ -90,13 +106,21 @@ void ResultWriter::AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, 
     }
   }
   // Views into the pieces only once they are all encoded: the buffer may move while it grows.
-  const std::size_t firstPhone = 3, firstEmail = firstPhone + block.phones.size();
   phones_.clear();
   emails_.clear();
   for (std::size_t k = firstPhone; k < firstEmail; ++k) phones_.push_back(Piece(k));
   for (std::size_t k = firstEmail; k < pieceEnds_.size(); ++k) emails_.push_back(Piece(k));
 
-  const std::string_view before = Piece(0), between = Piece(1), after = Piece(2);
+  std::string_view before, between, after;
+  if constexpr (sizeof(Unit) == 1) {
+    before = block.before;
+    between = block.between;
+    after = block.after;
+  } else {
+    before = Piece(0);
+    between = Piece(1);
+    after = Piece(2);
+  }
   ForEachRow(std::span<const std::string_view>(phones_), std::span<const std::string_view>(emails_), block.phoneFirst,
              [&](std::string_view first, std::string_view second) {
                const std::string_view row[] = {before, first, between, second, after, kRowEnd};

@@ -186,6 +186,8 @@ ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& fo
   const std::string_view table = bytes.substr(format.tableStart);
   if (IsByteEncoding(format.encoding)) {
     const auto decode = [&format](std::string_view stretch, std::size_t offset, std::string& buffer) {
+      // DetectTableFormat checked the whole of a UTF-8 table: it is read as it is.
+      if (format.encoding == Encoding::Utf8) return stretch;
       return Utf8OfBytes(stretch, format.encoding, format.tableStart + offset, buffer);
     };
     return ConvertTable(table, decode, rows, log, settings);

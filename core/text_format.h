@@ -16,16 +16,16 @@ namespace ap {
 template <typename String>
 void AppendDecimal(String& out, std::int64_t value) {
   using Unit = typename String::value_type;
-  Unit digits[20];
-  int count = 0;
+  Unit digits[21];
+  Unit* first = digits + sizeof digits / sizeof digits[0];
   // Work on the magnitude as unsigned so that the most negative value is safe.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
-    digits[count++] = static_cast<Unit>('0' + magnitude % 10);
+    *--first = static_cast<Unit>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) out += static_cast<Unit>('-');
-  while (count > 0) out += digits[--count];
+  if (value < 0) *--first = static_cast<Unit>('-');
+  out.append(first, digits + sizeof digits / sizeof digits[0]);  // one append: a big table logs millions of numbers
 }
 
 namespace detail {

@@ -352,18 +352,21 @@ TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t 
 
 namespace {
 
-// The UTF-8 of each cp1251 byte above 0x7F: its length, then its bytes.
+// The UTF-8 of each cp1251 byte above 0x7F, in the low bytes of a word
+// (written whole, four bytes at a time), and its length.
 struct Cp1251Utf8 {
-  std::array<std::array<char, 4>, 128> bytes{};
+  std::array<std::uint32_t, 128> bytes{};
+  std::array<std::uint8_t, 128> sizes{};
   constexpr Cp1251Utf8() {
     for (unsigned b = 0x80; b < 0x100; ++b) {
       const char32_t c = b >= 0xC0 ? char32_t{0x0410 + (b - 0xC0)} : char32_t{kCp1251High[b - 0x80]};
-      auto& out = bytes[b - 0x80];
+      const std::size_t k = b - 0x80;
       if (c < 0x800) {
-        out = {2, static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), 0};
+        bytes[k] = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
+        sizes[k] = 2;
       } else {
-        out = {3, static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F))};
+        bytes[k] = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+        sizes[k] = 3;
       }
     }
   }
@@ -377,17 +380,32 @@ std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::siz
     DecodeUtf8Into<false>(bytes, base, nullptr);
     return bytes;
   }
-  // No cp1251 character takes more than three bytes of UTF-8.
-  if (room.size() < 3 * bytes.size()) room.resize(3 * bytes.size());
+  // No cp1251 character takes more than three bytes of UTF-8; one byte more
+  // for the last one's whole word.
+  if (room.size() < 3 * bytes.size() + 1) room.resize(3 * bytes.size() + 1);
   char* out = room.data();
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      *out++ = c;
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in < end) {
+    // Runs of ASCII, which most tables are mostly made of, eight bytes at a time.
+    std::uint64_t word;
+    if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
+      std::memcpy(out, in, 8);
+      in += 8;
+      out += 8;
       continue;
     }
-    const auto& utf8 = kCp1251Utf8.bytes[byte - 0x80];
-    out = std::copy(utf8.begin() + 1, utf8.begin() + 1 + utf8[0], out);
+    const auto byte = static_cast<unsigned char>(*in++);
+    if (byte < 0x80) {
+      *out++ = static_cast<char>(byte);
+      continue;
+    }
+    // The word's bytes in memory order, as UTF-8 lays them out.
+    const std::uint32_t utf8 = kCp1251Utf8.bytes[byte - 0x80];
+    const unsigned char four[4] = {static_cast<unsigned char>(utf8), static_cast<unsigned char>(utf8 >> 8),
+                                   static_cast<unsigned char>(utf8 >> 16), 0};
+    std::memcpy(out, four, 4);
+    out += kCp1251Utf8.sizes[byte - 0x80];
   }
   return std::string_view(room.data(), static_cast<std::size_t>(out - room.data()));
 }

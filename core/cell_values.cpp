@@ -90,8 +90,10 @@ auto BasicCellValues<Unit>::Split(std::span<const View> cells, std::span<const s
     Unit* const to = joined_.data() + at;
     if (emails) {
       for (std::size_t i = 0; i < cell.size();) {
-        if (separator(cell[i])) {
-          to[i++] = ',';
+        const auto c = UnitValue(cell[i]);
+        if (c < 0x80) {  // most units, told here without a call
+          to[i] = separator(cell[i]) ? Unit(',') : static_cast<Unit>(LowerEmailUnit(c));
+          ++i;
         } else {
           i += LowerEmailAt(cell, i, to + i);
         }

@@ -42,7 +42,7 @@ void ResultWriter::AddValue(std::basic_string_view<Unit> value, std::basic_strin
       if (scan::Find(value, 0, '"') == value.size()) {  // most values: quoted straight into the pieces
         char* at = pieces_.Extend(value.size() + 2);
         *at = '"';
-        at = std::copy(value.begin(), value.end(), at + 1);
+        at = CopyBytes(value, at + 1);
         *at = '"';
         pieceEnds_.push_back(pieces_.size());
         return;
@@ -127,7 +127,7 @@ void ResultWriter::AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, 
                std::size_t size = 0;
                for (const std::string_view piece : row) size += piece.size();
                char* at = out.Extend(size);
-               for (const std::string_view piece : row) at = std::copy(piece.begin(), piece.end(), at);
+               for (const std::string_view piece : row) at = CopyBytes(piece, at);
                if (afterRow) afterRow();
              });
 }

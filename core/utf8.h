@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,11 +23,31 @@ char* EncodeUtf8(TextView text, char* out);
 void AppendUtf8(TextView text, std::string& out);
 std::string ToUtf8(TextView text);
 
+// Copies `bytes` to `to` and returns the end. The pieces of result rows and
+// log lines are mostly a few bytes long, which fixed-size copies (two of them
+// overlapping) move without a call to the library's memmove.
+inline char* CopyBytes(std::string_view bytes, char* to) {
+  const char* from = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
+}
+
 // A growing byte buffer that, unlike std::string, does not clear what it is
 // about to overwrite: the encoder writes straight into it.
 class ByteBuffer {
  public:
-  void Append(std::string_view bytes) { std::copy(bytes.begin(), bytes.end(), Extend(bytes.size())); }
+  void Append(std::string_view bytes) { CopyBytes(bytes, Extend(bytes.size())); }
   void AppendUtf8(TextView text) {
     char* const at = Room(MaxUtf8Size(text.size()));  // may move the data: before data_ is read
     size_ = static_cast<std::size_t>(EncodeUtf8(text, at) - data_.get());

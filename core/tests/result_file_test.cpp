@@ -83,3 +83,22 @@ TEST(ResultWriter, WritesALoneSurrogateAsReplacementCharacter) {
 
 }  // namespace
 }  // namespace ap
+
+namespace ap {
+namespace {
+
+// Every length the copies of row pieces take a different way for, each
+// copied exactly and nothing written past its end.
+TEST(CopyBytes, CopiesEveryLengthExactlyAndNoFurther) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += static_cast<char>('a' + i % 26);
+  for (std::size_t n = 0; n <= source.size(); ++n) {
+    std::string target(50, '#');
+    char* const end = CopyBytes(std::string_view(source).substr(0, n), target.data() + 3);
+    EXPECT_EQ(end, target.data() + 3 + n);
+    EXPECT_EQ(target, std::string(3, '#') + source.substr(0, n) + std::string(47 - n, '#')) << n;
+  }
+}
+
+}  // namespace
+}  // namespace ap

@@ -1,6 +1,7 @@
-// Fast searches for code units, several at a time in a 64-bit word: four
-// UTF-16 units or eight bytes. Lines and cells are scanned several times over;
-// these keep each pass cheap without anything beyond the standard library.
+// Fast searches for code units, several at a time: sixteen bytes in an SSE2
+// register where there is one, else four UTF-16 units or eight bytes in a
+// 64-bit word. Lines and cells are scanned several times over; these keep
+// each pass cheap.
 #pragma once
 
 #include <bit>
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ap::scan {
 
@@ -41,25 +46,17 @@ struct Lanes {
   static std::size_t First(std::uint64_t marked) { return static_cast<std::size_t>(std::countr_zero(marked)) / kBits; }
 };
 
-// The position of the first `a` or `b` at or after `from`, or text.size().
+#if defined(__SSE2__)
+// Sixteen bytes at a time where the processor has SSE2, as every x86-64 one does.
 template <typename Unit>
-std::size_t FindEither(std::basic_string_view<Unit> text, std::size_t from, Unit a, Unit b) {
-  using L = Lanes<Unit>;
-  const Unit* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = from;
-  if constexpr (kWordwise) {
-    const std::uint64_t pa = L::Broadcast(a), pb = L::Broadcast(b);
-    for (; i + L::kPerWord <= size; i += L::kPerWord) {
-      const std::uint64_t word = L::Load(data + i);
-      if (const std::uint64_t hits = L::Equal(word, pa) | L::Equal(word, pb)) return i + L::First(hits);
-    }
+__m128i EqualLanes(__m128i block, Unit c) {
+  if constexpr (sizeof(Unit) == 1) {
+    return _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(c)));
+  } else {
+    return _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(c)));
   }
-  for (; i < size; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return size;
 }
+#endif
 
 // The position of the first of `units` at or after `from`, or text.size().
 template <typename Unit, typename... Units>
@@ -68,6 +65,17 @@ std::size_t FindAnyOf(std::basic_string_view<Unit> text, std::size_t from, Units
   const Unit* const data = text.data();
   const std::size_t size = text.size();
   std::size_t i = from;
+#if defined(__SSE2__)
+  constexpr std::size_t kPerBlock = 16 / sizeof(Unit);
+  for (; i + kPerBlock <= size; i += kPerBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, EqualLanes(block, static_cast<Unit>(units)))), ...);
+    if (const int mask = _mm_movemask_epi8(hits)) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask))) / sizeof(Unit);
+    }
+  }
+#endif
   if constexpr (kWordwise) {
     for (; i + L::kPerWord <= size; i += L::kPerWord) {
       const std::uint64_t word = L::Load(data + i);
@@ -80,6 +88,12 @@ std::size_t FindAnyOf(std::basic_string_view<Unit> text, std::size_t from, Units
     if (((data[i] == static_cast<Unit>(units)) || ...)) return i;
   }
   return size;
+}
+
+// The position of the first `a` or `b` at or after `from`, or text.size().
+template <typename Unit>
+std::size_t FindEither(std::basic_string_view<Unit> text, std::size_t from, Unit a, Unit b) {
+  return FindAnyOf(text, from, a, b);
 }
 
 template <typename Unit>

@@ -1,5 +1,9 @@
 #include "utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ap {
 
 namespace {
@@ -13,6 +17,19 @@ char* EncodeUtf8(TextView text, char* out) {
   const char16_t* in = text.data();
   const char16_t* const end = in + text.size();
   while (in < end) {
+#if defined(__SSE2__)
+    // Runs of ASCII, which most of a table is, eight units at a time.
+    if (end - in >= 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+        in += 8;
+        out += 8;
+        continue;
+      }
+    }
+#endif
     const char16_t c = *in++;
     if (c < 0x80) {
       *out++ = static_cast<char>(c);

@@ -87,6 +87,24 @@ TEST(ResultWriter, WritesALoneSurrogateAsReplacementCharacter) {
 namespace ap {
 namespace {
 
+// Runs of ASCII are encoded several units at a time: a character of every
+// length, a unit whose low byte alone is ASCII and a lone surrogate, at every
+// place of a run, each as its own bytes.
+TEST(EncodeUtf8, GivesEachCharacterItsBytesAtEveryPlaceOfAnAsciiRun) {
+  const struct {
+    std::u16string_view units;
+    std::string_view bytes;
+  } characters[] = {{u"\u0080", "\xC2\x80"},     {u"\u0100", "\xC4\x80"},         {u"\u07FF", "\xDF\xBF"},
+                    {u"\u0800", "\xE0\xA0\x80"}, {u"\uFFFF", "\xEF\xBF\xBF"},     {u"\U0001F600", "\xF0\x9F\x98\x80"},
+                    {std::u16string_view(u"\xD800", 1), "\xEF\xBF\xBD"}, {u"\x7F", "\x7F"}};
+  for (const auto& c : characters) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const Text text = Text(at, u'a') + Text(c.units) + Text(20 - at, u'b');
+      EXPECT_EQ(ToUtf8(text), std::string(at, 'a') + std::string(c.bytes) + std::string(20 - at, 'b')) << at;
+    }
+  }
+}
+
 // Every length the copies of row pieces take a different way for, each
 // copied exactly and nothing written past its end.
 TEST(CopyBytes, CopiesEveryLengthExactlyAndNoFurther) {

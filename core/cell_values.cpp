@@ -15,10 +15,9 @@ using View = std::basic_string_view<Unit>;
 template <typename Unit>
 constexpr bool IsDigit(Unit c) { return c >= '0' && c <= '9'; }
 
-// Below this, a unit is an ASCII character or one that never starts a blank
-// (UTF-16's C1 controls): the scans take it at a glance.
-template <typename Unit>
-constexpr unsigned kFirstUndecided = sizeof(Unit) == 1 ? 0x80 : 0xA0;
+// Below this, a unit is an ASCII character, which the scans take at a glance;
+// from it on, BlankAt tells.
+constexpr unsigned kFirstUndecided = 0x80;
 
 template <typename Unit>
 std::size_t SkipBlanks(View<Unit> text, std::size_t i) {
@@ -90,10 +89,8 @@ auto BasicCellValues<Unit>::Split(std::span<const View> cells, std::span<const s
     Unit* const to = joined_.data() + at;
     if (emails) {
       for (std::size_t i = 0; i < cell.size();) {
-        const auto c = UnitValue(cell[i]);
-        if (c < 0x80) {  // most units, told here without a call
-          to[i] = separator(cell[i]) ? Unit(',') : static_cast<Unit>(LowerEmailUnit(c));
-          ++i;
+        if (separator(cell[i])) {
+          to[i++] = ',';
         } else {
           i += LowerEmailAt(cell, i, to + i);
         }
@@ -151,7 +148,7 @@ void BasicCellValues<Unit>::SplitPhones(View cell) {
     std::size_t end = pos, separator = 0;
     while (end < cell.size()) {
       const auto c = UnitValue(cell[end]);
-      if (c > u' ' && c < kFirstUndecided<Unit> && c != u',') {  // most units: no separator starts here
+      if (c > u' ' && c < kFirstUndecided && c != u',') {  // most units: no separator starts here
         ++end;
         continue;
       }
@@ -206,7 +203,7 @@ void BasicCellValues<Unit>::SplitEmails(View cell) {
     // of one: no UTF-8 blank starts inside another character.
     const auto inWord = [&cell](std::size_t i) {
       const auto c = UnitValue(cell[i]);
-      return (c > u' ' && c < kFirstUndecided<Unit>) ? c != u',' && c != u'<' : BlankAt(cell, i) == 0;
+      return (c > u' ' && c < kFirstUndecided) ? c != u',' && c != u'<' : BlankAt(cell, i) == 0;
     };
     std::size_t end = pos;
     while (end < cell.size() && inWord(end)) ++end;

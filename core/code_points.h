@@ -71,10 +71,16 @@ inline CodePoint CodePointBefore(std::string_view text, std::size_t end) {
   return start + at.size == end ? at : CodePoint{kReplacement, 1};
 }
 
-// Writes a character of `size` units (as CodePointAt measured it) at `out`.
-inline void PutCodePoint(char32_t value, std::size_t, char16_t* out) { *out = static_cast<char16_t>(value); }
+// How many bytes of UTF-8 a character takes.
+constexpr std::size_t Utf8Size(char32_t value) {
+  return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+}
 
-inline void PutCodePoint(char32_t value, std::size_t size, char* out) {
+// Writes a character of `size` units (as CodePointAt measured it, or
+// Utf8Size) at `out`.
+constexpr void PutCodePoint(char32_t value, std::size_t, char16_t* out) { *out = static_cast<char16_t>(value); }
+
+constexpr void PutCodePoint(char32_t value, std::size_t size, char* out) {
   switch (size) {
     case 1: out[0] = static_cast<char>(value); return;
     case 2:

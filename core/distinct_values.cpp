@@ -73,15 +73,14 @@ void DistinctValues::Batch::AddPhoneOf(const BasicPhoneDigits<Unit>& phone) {
 void DistinctValues::Batch::AddPhone(const PhoneDigits& phone) { AddPhoneOf(phone); }
 void DistinctValues::Batch::AddPhone(const BasicPhoneDigits<char>& phone) { AddPhoneOf(phone); }
 
-void DistinctValues::Batch::AddEmail(TextView email) {
+template <typename Unit>
+void DistinctValues::Batch::AddEmailOf(std::basic_string_view<Unit> email) {
   const Fingerprint key = FingerprintOf(email);
   Gather(emails_, key, key.high);
 }
 
-void DistinctValues::Batch::AddEmail(std::string_view email) {
-  const Fingerprint key = FingerprintOf(email);
-  Gather(emails_, key, key.high);
-}
+void DistinctValues::Batch::AddEmail(TextView email) { AddEmailOf(email); }
+void DistinctValues::Batch::AddEmail(std::string_view email) { AddEmailOf(email); }
 
 void DistinctValues::Batch::Flush() {
   for (std::size_t shard = 0; shard < kShards; ++shard) {

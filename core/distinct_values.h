@@ -50,6 +50,8 @@ class DistinctValues {
    private:
     template <typename Unit>
     void AddPhoneOf(const BasicPhoneDigits<Unit>& phone);
+    template <typename Unit>
+    void AddEmailOf(std::basic_string_view<Unit> email);
     template <typename Key>
     void Gather(std::array<std::vector<Key>, kShards>& shards, const Key& key, std::uint64_t hash);
 

@@ -15,13 +15,10 @@ namespace ap {
 // address (its SHA-256 is that of the lower-cased text): A–Z, À–Þ but ×,
 // А–Я, Ѐ–Џ. Every other character stays; it touches neither quotes nor
 // separators. In UTF-8 each of these and its small letter take as many bytes.
-template <typename Char>
-constexpr Char LowerEmailUnit(Char c) {
-  if (c < 0x00C0) return (c >= u'A' && c <= u'Z') ? static_cast<Char>(c + 0x20) : c;
-  if ((c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) || (c >= 0x0410 && c <= 0x042F)) {
-    return static_cast<Char>(c + 0x20);
-  }
-  if (c >= 0x0400 && c <= 0x040F) return static_cast<Char>(c + 0x50);
+constexpr char32_t LowerEmailUnit(char32_t c) {
+  if (c < 0x00C0) return (c >= u'A' && c <= u'Z') ? c + 0x20 : c;
+  if ((c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) || (c >= 0x0410 && c <= 0x042F)) return c + 0x20;
+  if (c >= 0x0400 && c <= 0x040F) return c + 0x50;
   return c;
 }
 
@@ -38,6 +35,9 @@ std::size_t BlankAt(std::basic_string_view<Unit> text, std::size_t i) {
   const auto c = UnitValue(text[i]);
   if (c <= u' ') return 1;
   if (c < 0x80) return 0;  // the most frequent case: neither blank nor anything to decode
+  // A UTF-8 byte below 0xC2 is a later byte of a character, or starts none
+  // past U+007F: no blank starts there.
+  if (sizeof(Unit) == 1 && c < 0xC2) return 0;
   const CodePoint at = CodePointAt(text, i);
   return IsBlank(at.value) ? at.size : 0;
 }
@@ -52,15 +52,11 @@ std::size_t BlankBefore(std::basic_string_view<Unit> text, std::size_t end) {
   return IsBlank(at.value) ? at.size : 0;
 }
 
-// Writes the character at `i` lower-cased as an address is (LowerEmailUnit)
-// to `out`; returns how many units it takes, in the text and at `out` alike.
+namespace detail {
+
+// LowerEmailAt past ASCII, kept out of line so that the ASCII case stays small.
 template <typename Unit>
-std::size_t LowerEmailAt(std::basic_string_view<Unit> text, std::size_t i, Unit* out) {
-  const auto c = UnitValue(text[i]);
-  if (c < 0x80) {
-    *out = static_cast<Unit>(LowerEmailUnit(c));
-    return 1;
-  }
+[[gnu::noinline]] std::size_t LowerEmailPastAscii(std::basic_string_view<Unit> text, std::size_t i, Unit* out) {
   const CodePoint at = CodePointAt(text, i);
   const char32_t lower = LowerEmailUnit(at.value);
   if (lower == at.value) {
@@ -69,6 +65,18 @@ std::size_t LowerEmailAt(std::basic_string_view<Unit> text, std::size_t i, Unit*
     PutCodePoint(lower, at.size, out);
   }
   return at.size;
+}
+
+}  // namespace detail
+
+// Writes the character at `i` lower-cased as an address is (LowerEmailUnit)
+// to `out`; returns how many units it takes, in the text and at `out` alike.
+template <typename Unit>
+inline std::size_t LowerEmailAt(std::basic_string_view<Unit> text, std::size_t i, Unit* out) {
+  const auto c = UnitValue(text[i]);
+  if (c >= 0x80) return detail::LowerEmailPastAscii(text, i, out);
+  *out = static_cast<Unit>(LowerEmailUnit(c));
+  return 1;
 }
 
 // How many units of `text` from `i` on spell `word` (given in small letters)

@@ -56,7 +56,7 @@ Text Normalised(TextView cell) {
   Text name;
   for (char16_t c : TrimBlanks(cell)) {
     if (IsBlank(c) || c == u'-' || c == u'_' || c == u'.') continue;
-    c = LowerEmailUnit(c);
+    c = static_cast<char16_t>(LowerEmailUnit(c));
     name += c == u'ё' ? u'е' : c;
   }
   while (!name.empty() && name.back() == u':') name.pop_back();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "background_job.h"
+#include "code_points.h"
 #include "scan.h"
 
 namespace ap {
@@ -40,14 +41,16 @@ std::string HexByte(unsigned char byte) {
   return buffer;
 }
 
+// The character a cp1251 byte stands for.
+constexpr char16_t Cp1251Char(unsigned char byte) {
+  if (byte < 0x80) return byte;
+  if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
+  return kCp1251High[byte - 0x80];
+}
+
 // One code unit a byte; returns the end of what it wrote.
 char16_t* DecodeCp1251Into(std::string_view bytes, char16_t* out) {
-  return std::transform(bytes.begin(), bytes.end(), out, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) return static_cast<char16_t>(byte);
-    if (byte >= 0xC0) return static_cast<char16_t>(0x0410 + (byte - 0xC0));
-    return kCp1251High[byte - 0x80];
-  });
+  return std::transform(bytes.begin(), bytes.end(), out, [](char c) { return Cp1251Char(static_cast<unsigned char>(c)); });
 }
 
 void DecodeCp1251(std::string_view bytes, Text& text) {
@@ -359,15 +362,12 @@ struct Cp1251Utf8 {
   std::array<std::uint8_t, 128> sizes{};
   constexpr Cp1251Utf8() {
     for (unsigned b = 0x80; b < 0x100; ++b) {
-      const char32_t c = b >= 0xC0 ? char32_t{0x0410 + (b - 0xC0)} : char32_t{kCp1251High[b - 0x80]};
+      const char32_t c = Cp1251Char(static_cast<unsigned char>(b));
       const std::size_t k = b - 0x80;
-      if (c < 0x800) {
-        bytes[k] = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
-        sizes[k] = 2;
-      } else {
-        bytes[k] = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-        sizes[k] = 3;
-      }
+      char utf8[4] = {};
+      sizes[k] = static_cast<std::uint8_t>(Utf8Size(c));
+      PutCodePoint(c, sizes[k], utf8);
+      for (std::size_t n = 0; n < 4; ++n) bytes[k] |= std::uint32_t{static_cast<unsigned char>(utf8[n])} << (8 * n);
     }
   }
 };
@@ -375,15 +375,16 @@ constexpr Cp1251Utf8 kCp1251Utf8;
 
 }  // namespace
 
-std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::size_t base, std::string& room) {
+std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::size_t base, ByteBuffer& room) {
   if (encoding == Encoding::Utf8) {
     DecodeUtf8Into<false>(bytes, base, nullptr);
     return bytes;
   }
   // No cp1251 character takes more than three bytes of UTF-8; one byte more
   // for the last one's whole word.
-  if (room.size() < 3 * bytes.size() + 1) room.resize(3 * bytes.size() + 1);
-  char* out = room.data();
+  room.clear();
+  char* const start = room.Extend(3 * bytes.size() + 1);
+  char* out = start;
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   while (in < end) {
@@ -407,7 +408,7 @@ std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::siz
     std::memcpy(out, four, 4);
     out += kCp1251Utf8.sizes[byte - 0x80];
   }
-  return std::string_view(room.data(), static_cast<std::size_t>(out - room.data()));
+  return std::string_view(start, static_cast<std::size_t>(out - start));
 }
 
 Text DecodeInput(std::string_view bytes, Encoding assumed) {

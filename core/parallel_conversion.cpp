@@ -165,11 +165,10 @@ class OrderedWriter {
   bool abandoned_ = false;
 };
 
-// Where a stretch's text is put when it has to be decoded or copied: its
+// Where a stretch's text is put when it has to be turned into UTF-8: its
 // memory serves stretch after stretch.
 struct StretchRoom {
-  Text text;
-  std::string bytes;
+  ByteBuffer bytes;
 };
 
 // What one stretch converts: rows that `feed` gives a converter, on the
@@ -334,7 +333,7 @@ TextView FirstRecordsText(std::string_view utf8, Text& room) {
 template <typename Unit, typename Decode>
 ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Decode& decode, ByteSink& rows,
                                    ByteSink& log, const ConversionSettings& settings) {
-  input = input.substr(0, scan::Find<Unit>(input, 0, 0));  // nothing after a NUL counts
+  input = BeforeFirstNul(input);  // nothing after a NUL counts
   const auto delimiter = static_cast<Unit>(settings.delimiter);
 
   EncodedOutput head(settings.hash);

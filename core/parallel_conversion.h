@@ -19,6 +19,7 @@
 #include "conversion_stop.h"
 #include "sha256.h"
 #include "table_conversion.h"
+#include "utf8.h"
 
 namespace ap {
 
@@ -57,7 +58,7 @@ ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, con
 
 // Turns `bytes`, which start `offset` bytes into the input, into UTF-8,
 // using `buffer` if need be (UTF-8 itself only needs checking).
-using DecodeStretch = std::function<std::string_view(std::string_view bytes, std::size_t offset, std::string& buffer)>;
+using DecodeStretch = std::function<std::string_view(std::string_view bytes, std::size_t offset, ByteBuffer& buffer)>;
 
 // The same for an input in an encoding whose CR, LF, NUL, quote and
 // delimiters are single bytes that stand for nothing else (UTF-8, cp1251),

@@ -36,21 +36,16 @@ void ResultWriter::AddPiece(std::string_view text) {
 }
 
 template <typename Unit>
-void ResultWriter::AddValue(std::basic_string_view<Unit> value, std::basic_string<Unit>& quoted) {
+void ResultWriter::AddValue(std::basic_string_view<Unit> value) {
   if (hash == nullptr || value.empty()) {
     if constexpr (sizeof(Unit) == 1) {
-      if (scan::Find(value, 0, '"') == value.size()) {  // most values: quoted straight into the pieces
-        char* at = pieces_.Extend(value.size() + 2);
-        *at = '"';
-        at = CopyBytes(value, at + 1);
-        *at = '"';
-        pieceEnds_.push_back(pieces_.size());
-        return;
-      }
+      AppendQuotedField(pieces_, value);  // quoted straight into the pieces
+      pieceEnds_.push_back(pieces_.size());
+    } else {
+      quoted_.clear();
+      AppendQuotedField(quoted_, value);
+      AddPiece(quoted_);
     }
-    quoted.clear();
-    AppendQuotedField(quoted, value);
-    AddPiece(quoted);
     return;
   }
   std::string_view utf8;
@@ -95,11 +90,7 @@ void ResultWriter::AddRowsOf(const BasicRowBlock<Unit>& block, ByteBuffer& out, 
   for (const auto& [values, written] : {std::pair{block.phones, block.phoneColumn}, {block.emails, block.emailColumn}}) {
     for (const auto value : values) {
       if (written) {
-        if constexpr (sizeof(Unit) == 1) {
-          AddValue(value, quotedUtf8_);
-        } else {
-          AddValue(value, quoted_);
-        }
+        AddValue(value);
       } else {
         AddPiece(std::string_view());  // no column for this kind: its empty entry takes no field
       }

@@ -48,14 +48,14 @@ class ResultWriter {
   void AddPiece(TextView text);
   void AddPiece(std::string_view text);
   template <typename Unit>
-  void AddValue(std::basic_string_view<Unit> value, std::basic_string<Unit>& quoted);
+  void AddValue(std::basic_string_view<Unit> value);
   std::string_view Piece(std::size_t k) const;
 
   ByteBuffer pieces_;
   std::vector<std::size_t> pieceEnds_;
   std::vector<std::string_view> phones_, emails_;
   Text quoted_;
-  std::string quotedUtf8_, valueUtf8_;
+  std::string valueUtf8_;
 };
 
 }  // namespace ap

@@ -34,22 +34,29 @@ Text NumberedColumn(std::size_t k) { return Concat(u"Колонка ", k + 1); }
 namespace {
 
 template <typename Unit>
-void AppendQuoted(std::basic_string<Unit>& row, std::basic_string_view<Unit> field) {
-  row += Unit('"');
+void Put(std::basic_string<Unit>& out, std::basic_string_view<Unit> piece) { out.append(piece); }
+void Put(ByteBuffer& out, std::string_view piece) { out.Append(piece); }
+
+template <typename Unit, typename Out>
+void AppendQuoted(Out& row, std::basic_string_view<Unit> field) {
+  constexpr Unit kQuotes[] = {'"', '"'};
+  const std::basic_string_view<Unit> quote(kQuotes, 1);
+  Put(row, quote);
   // Most fields hold no quote: found, or not, several units at a time.
   for (std::size_t q = scan::Find<Unit>(field, 0, '"'); q != field.size(); q = scan::Find<Unit>(field, 0, '"')) {
-    row.append(field.substr(0, q + 1));
-    row += Unit('"');
+    Put(row, field.substr(0, q + 1));
+    Put(row, quote);
     field.remove_prefix(q + 1);
   }
-  row += field;
-  row += Unit('"');
+  Put(row, field);
+  Put(row, quote);
 }
 
 }  // namespace
 
 void AppendQuotedField(Text& row, TextView field) { AppendQuoted(row, field); }
 void AppendQuotedField(std::string& row, std::string_view field) { AppendQuoted(row, field); }
+void AppendQuotedField(ByteBuffer& row, std::string_view field) { AppendQuoted(row, field); }
 
 // Log lines are built in one reused buffer: a big table logs a line per row.
 // They are built in UTF-8, the log's own bytes, from narrow literals, so that

@@ -16,6 +16,7 @@
 #include "table_start.h"
 #include "text.h"
 #include "text_split.h"
+#include "utf8.h"
 
 namespace ap {
 
@@ -222,5 +223,6 @@ class TableConverter {
 // Writes one field of a result row: enclosed in double quotes, inner quotes doubled.
 void AppendQuotedField(Text& row, TextView field);
 void AppendQuotedField(std::string& row, std::string_view field);
+void AppendQuotedField(ByteBuffer& row, std::string_view field);
 
 }  // namespace ap

@@ -185,7 +185,7 @@ ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& fo
   settings.delimiter = format.delimiter;
   const std::string_view table = bytes.substr(format.tableStart);
   if (IsByteEncoding(format.encoding)) {
-    const auto decode = [&format](std::string_view stretch, std::size_t offset, std::string& buffer) {
+    const auto decode = [&format](std::string_view stretch, std::size_t offset, ByteBuffer& buffer) {
       // DetectTableFormat checked the whole of a UTF-8 table: it is read as it is.
       if (format.encoding == Encoding::Utf8) return stretch;
       return Utf8OfBytes(stretch, format.encoding, format.tableStart + offset, buffer);

@@ -83,10 +83,11 @@ InputEncoding DetectTextEncoding(std::string_view bytes, std::optional<Encoding>
 TableFormat DetectTableFormat(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt,
                               std::optional<char16_t> delimiter = std::nullopt);
 
-// Converts the table of a file in the format DetectTableFormat told, as
-// ConvertTable does (the settings' delimiter is the format's); a byte
-// encoding is decoded a stretch at a time, UTF-16 whole. The progress counts
-// the bytes (UTF-16: the code units) of the table.
+// Converts the table of a file in the format DetectTableFormat told for
+// these same bytes, as ConvertTable does (the settings' delimiter is the
+// format's): DetectTableFormat checked them, so UTF-8 is read as it lies,
+// cp1251 turned into UTF-8 a stretch at a time, UTF-16 decoded whole. The
+// progress counts the bytes (UTF-16: the code units) of the table.
 ConversionSummary ConvertTableFile(std::string_view bytes, const TableFormat& format, ByteSink& rows, ByteSink& log,
                                    ConversionSettings settings = {});
 

@@ -142,7 +142,7 @@ template <typename Unit>
 class BasicRowReader {
  public:
   using View = std::basic_string_view<Unit>;
-  BasicRowReader(View text, Unit delimiter) : text_(text.substr(0, scan::Find<Unit>(text, 0, 0))), delimiter_(delimiter) {}
+  BasicRowReader(View text, Unit delimiter) : text_(BeforeFirstNul(text)), delimiter_(delimiter) {}
   bool Next(View& row) {
     if (pos_ >= text_.size()) return false;
     start_ = pos_;

@@ -47,8 +47,10 @@ constexpr TextView Trim(TextView text) {
 }
 
 // Everything before the first NUL; the splitting rules ignore the rest.
-inline TextView BeforeFirstNul(TextView text) {
-  return text.substr(0, scan::Find(text, 0, kNul));
+template <typename Unit>
+std::basic_string_view<Unit> BeforeFirstNul(std::basic_string_view<Unit> text) {
+  return text.substr(0, scan::Find<Unit>(text, 0, 0));
 }
+inline TextView BeforeFirstNul(TextView text) { return BeforeFirstNul<char16_t>(text); }
 
 }  // namespace ap

@@ -65,7 +65,7 @@ void BasicFieldSplitter<Unit>::Begin(std::size_t units) {
 
 template <typename Unit>
 auto BasicFieldSplitter<Unit>::Add(View text, Unit delimiter) -> const std::vector<View>& {
-  text = text.substr(0, scan::Find<Unit>(text, 0, 0));  // a NUL ends the text
+  text = BeforeFirstNul(text);
   AddFields(text, text.size(), delimiter);
   return fields_;
 }

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include "code_points.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,27 +33,15 @@ char* EncodeUtf8(TextView text, char* out) {
     }
 #endif
     const char16_t c = *in++;
-    if (c < 0x80) {
-      *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (c >> 6));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) {
-      *out++ = static_cast<char>(0xE0 | (c >> 12));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (IsHighSurrogate(c) && in < end && IsLowSurrogate(*in)) {
-      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (*in++ - 0xDC00);
-      *out++ = static_cast<char>(0xF0 | (cp >> 18));
-      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      // A surrogate without its partner: U+FFFD.
-      *out++ = static_cast<char>(0xEF);
-      *out++ = static_cast<char>(0xBF);
-      *out++ = static_cast<char>(0xBD);
+    char32_t value = c;
+    if (IsHighSurrogate(c) && in < end && IsLowSurrogate(*in)) {
+      value = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (*in++ - 0xDC00);
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      value = kReplacement;  // a surrogate without its partner
     }
+    const std::size_t size = Utf8Size(value);
+    PutCodePoint(value, size, out);
+    out += size;
   }
   return out;
 }

@@ -1,7 +1,8 @@
 // The table conversion on any text: every result row is well-formed CSV with
 // as many fields as its source record has cells, or the header's when it was
 // cut short (but the source columns joined into another), phone and e-mail
-// fields are in their one form, and the totals agree with what was produced.
+// fields are in their one form, and the totals agree with what was produced;
+// the text's UTF-8 converts to the same bytes (ProcessTable throws if not).
 #include <algorithm>
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text_format.h"
+#include "core/utf8.h"
 
 namespace ap {
 namespace {
@@ -45,58 +46,82 @@ TEST(DistinctValues, CountsEachValueOnceAcrossBatchesAndThreads) {
 
 // Random values over a range from as wide as their number (few repeats) to
 // a few dozen (nearly all repeats), met by several threads at once in
-// uneven shares, against the size of a plain set of the same values.
+// uneven shares, against the size of a plain set of the same values; given
+// as UTF-16 units and as UTF-8 bytes, as tables of either give them.
 TEST(DistinctValues, CountsAsAPlainSetOnRandomAndRepeatingValues) {
   struct Case {
     const char* name;
     int values;
     int range;
   };
-  for (const Case& c : {Case{"few repeats", 300'000, 800'000'000}, Case{"about half repeats", 300'000, 250'000},
-                        Case{"mostly repeats", 300'000, 5'000}, Case{"a few dozen values", 200'000, 37}}) {
-    SCOPED_TRACE(c.name);
-    constexpr int kThreads = 4;
-    std::vector<std::vector<int>> phones(kThreads), emails(kThreads);
-    std::set<int> phoneSet;
-    std::set<std::u16string> emailSet;
-    std::mt19937 random(static_cast<std::uint32_t>(c.range));
-    std::uniform_int_distribution<int> value(0, c.range - 1), thread(0, 2 * kThreads - 1);
-    for (int n = 0; n < c.values; ++n) {
-      const int phone = value(random), email = value(random), to = thread(random) % kThreads;  // thread 0 twice as often
-      phones[to].push_back(phone);
-      emails[to].push_back(email);
-      phoneSet.insert(phone);
-      emailSet.insert(Concat(u"user", email, u"@example.ru"));
+  const auto email = [](int n) { return Concat(u"user", n, u"@пример.рф"); };
+  for (const bool utf8 : {false, true}) {
+    for (const Case& c : {Case{"few repeats", 300'000, 800'000'000}, Case{"about half repeats", 300'000, 250'000},
+                          Case{"mostly repeats", 300'000, 5'000}, Case{"a few dozen values", 200'000, 37}}) {
+      SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", UTF-16"));
+      constexpr int kThreads = 4;
+      std::vector<std::vector<int>> phones(kThreads), emails(kThreads);
+      std::set<int> phoneSet;
+      std::set<std::u16string> emailSet;
+      std::mt19937 random(static_cast<std::uint32_t>(c.range));
+      std::uniform_int_distribution<int> value(0, c.range - 1), thread(0, 2 * kThreads - 1);
+      for (int n = 0; n < c.values; ++n) {
+        const int phone = value(random), address = value(random), to = thread(random) % kThreads;  // thread 0 twice as often
+        phones[to].push_back(phone);
+        emails[to].push_back(address);
+        phoneSet.insert(phone);
+        emailSet.insert(email(address));
+      }
+      DistinctValues distinct;
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          DistinctValues::Batch batch(distinct);
+          for (std::size_t k = 0; k < phones[t].size(); ++k) {
+            const PhoneDigits digits = Phone(phones[t][k]);
+            if (utf8) {
+              BasicPhoneDigits<char> bytes;
+              std::copy(digits.begin(), digits.end(), bytes.begin());
+              batch.AddPhone(bytes);
+              batch.AddEmail(ToUtf8(email(emails[t][k])));
+            } else {
+              batch.AddPhone(digits);
+              batch.AddEmail(email(emails[t][k]));
+            }
+          }
+          batch.Flush();
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      EXPECT_EQ(distinct.PhoneCount(), static_cast<std::int64_t>(phoneSet.size()));
+      EXPECT_EQ(distinct.EmailCount(), static_cast<std::int64_t>(emailSet.size()));
+      // Counting again, as after more values, counts the same.
+      EXPECT_EQ(distinct.PhoneCount(), static_cast<std::int64_t>(phoneSet.size()));
     }
-    DistinctValues distinct;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        DistinctValues::Batch batch(distinct);
-        for (std::size_t k = 0; k < phones[t].size(); ++k) {
-          batch.AddPhone(Phone(phones[t][k]));
-          batch.AddEmail(Concat(u"user", emails[t][k], u"@example.ru"));
-        }
-        batch.Flush();
-      });
-    }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(distinct.PhoneCount(), static_cast<std::int64_t>(phoneSet.size()));
-    EXPECT_EQ(distinct.EmailCount(), static_cast<std::int64_t>(emailSet.size()));
-    // Counting again, as after more values, counts the same.
-    EXPECT_EQ(distinct.PhoneCount(), static_cast<std::int64_t>(phoneSet.size()));
   }
 }
 
+// Texts that differ in one unit anywhere, in the words hashed eight bytes
+// at a time and in the tail after them (lengths 7 to 9, bytes past ASCII
+// included), are different addresses, as UTF-16 and as UTF-8 alike.
 TEST(DistinctValues, AddressesDifferingInAnyUnitAreDifferent) {
-  DistinctValues distinct;
-  DistinctValues::Batch batch(distinct);
-  for (const TextView email : {u"a@b", u"a@b ", u"A@b", u"a@в", u"a@b.ru", u"a@b.ru", u"a@b.r", u"@", u"@@"}) {
-    batch.AddEmail(email);
+  const TextView emails[] = {u"a@b",     u"a@b ",     u"A@b",      u"a@в",      u"a@b.ru",   u"a@b.ru",
+                             u"a@b.r",   u"@",        u"@@",       u"ab@cd.e",  u"ab@cd.я",  u"ab@cd.ef",
+                             u"ab@cd.ея", u"ab@cd.eя", u"ab@cd.efg", u"ab@cd.efя", u"яb@cd.efg"};
+  for (const bool utf8 : {false, true}) {
+    DistinctValues distinct;
+    DistinctValues::Batch batch(distinct);
+    for (const TextView email : emails) {
+      if (utf8) {
+        batch.AddEmail(ToUtf8(email));
+      } else {
+        batch.AddEmail(email);
+      }
+    }
+    batch.Flush();
+    EXPECT_EQ(distinct.EmailCount(), 16) << (utf8 ? "UTF-8" : "UTF-16");
+    EXPECT_EQ(distinct.PhoneCount(), 0);
   }
-  batch.Flush();
-  EXPECT_EQ(distinct.EmailCount(), 8);
-  EXPECT_EQ(distinct.PhoneCount(), 0);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(Utf8OfBytes, GivesTheUtf8OfEachPieceInTheRoomOfTheOneBefore) {
     std::string bytes;
   } pieces[] = {{Encoding::Cp1251, everyByte + everyByte}, {Encoding::Utf8, utf8}, {Encoding::Cp1251, "\xC0\xFF"},
                 {Encoding::Cp1251, ""}, {Encoding::Cp1251, everyByte}};
-  std::string room;
+  ByteBuffer room;
   for (const auto& piece : pieces) {
     Text text;
     DecodeBytes(piece.bytes, piece.encoding, 0, text);

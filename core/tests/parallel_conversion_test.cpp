@@ -106,7 +106,8 @@ std::string Shown(std::string_view value) {
 }
 
 // Columns named by the lists, several of a kind, one kind alone, with and
-// without hashing: every later stretch knows the header's columns.
+// without hashing: every later stretch knows the header's columns, in the
+// table's text and in its UTF-8 alike.
 TEST(ConvertTable, ListedColumnsGiveTheBytesOfOneConverterAtAnyStretchSizeAndThreadCount) {
   const std::u16string_view headers[] = {
       u"Имя\tТелефон\tМобильный\tE-mail\r\n",  // the note's cells are phones too: "заметка" is rejected
@@ -121,10 +122,15 @@ TEST(ConvertTable, ListedColumnsGiveTheBytesOfOneConverterAtAnyStretchSizeAndThr
       const testing::OnePass onePass = testing::ConvertInOnePass(table, {.hash = hashing});
       for (const std::size_t stretch : {std::size_t{7}, std::size_t{1000}}) {
         for (const unsigned threads : {1u, 3u}) {
-          StringSink rows, log;
-          ConvertTable(table, rows, log, {.hash = hashing, .stretchUnits = stretch, .threads = threads});
+          StringSink rows, log, utf8Rows, utf8Log;
+          const ConversionSettings settings{.hash = hashing, .stretchUnits = stretch, .threads = threads};
+          ConvertTable(table, rows, log, settings);
           EXPECT_TRUE(rows.text == onePass.rows) << ToUtf8(header) << " stretch " << stretch << " threads " << threads;
           EXPECT_TRUE(log.text == onePass.log) << ToUtf8(header) << " stretch " << stretch << " threads " << threads;
+          // The same table's UTF-8, read in its own bytes.
+          testing::ConvertUtf8(ToUtf8(table), utf8Rows, utf8Log, settings);
+          EXPECT_TRUE(utf8Rows.text == onePass.rows) << ToUtf8(header) << " UTF-8, stretch " << stretch;
+          EXPECT_TRUE(utf8Log.text == onePass.log) << ToUtf8(header) << " UTF-8, stretch " << stretch;
         }
       }
     }

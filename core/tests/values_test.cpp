@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/header_names.h"
-#include "core/input_decoding.h"
 #include "core/parallel_conversion.h"
 #include "core/utf8.h"
 #include "support/list_conversion.h"
@@ -28,10 +27,7 @@ struct Converted {
 Converted Convert(TextView text, const ConversionSettings& settings = {}) {
   StringSink rows, log, fileRows, fileLog;
   ConvertTable(text, rows, log, settings);
-  const auto utf8 = [](std::string_view bytes, std::size_t offset, std::string& room) {
-    return Utf8OfBytes(bytes, Encoding::Utf8, offset, room);
-  };
-  ConvertTable(ToUtf8(text), utf8, fileRows, fileLog, settings);
+  testing::ConvertUtf8(ToUtf8(text), fileRows, fileLog, settings);
   EXPECT_EQ(fileRows.text, rows.text) << "rows of the UTF-8 of " << ToUtf8(text);
   EXPECT_EQ(fileLog.text, log.text) << "log of the UTF-8 of " << ToUtf8(text);
   return {rows.text.empty() ? StringList{} : RowsOfFile(rows.text), LinesOfLog(log.text)};

@@ -7,6 +7,7 @@
 #include "core/table_rows.h"
 #include "core/table_start.h"
 #include "core/text_split.h"
+#include "core/utf8.h"
 
 namespace ap::testing {
 
@@ -57,10 +58,22 @@ StringList RowsOfFile(std::string_view bytes) {
 
 StringList LinesOfLog(std::string_view bytes) { return DecodedPieces(bytes, "\n"); }
 
+ConversionSummary ConvertUtf8(std::string_view bytes, ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
+  const auto checked = [](std::string_view stretch, std::size_t offset, ByteBuffer& room) {
+    return Utf8OfBytes(stretch, Encoding::Utf8, offset, room);
+  };
+  return ConvertTable(bytes, checked, rows, log, settings);
+}
+
 ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
                                const ConversionSettings& settings) {
-  StringSink rows, logBytes;
-  const ConversionSummary summary = ConvertTable(JoinLines(sourceLines, sourceLines.size()), rows, logBytes, settings);
+  StringSink rows, logBytes, utf8Rows, utf8Log;
+  const Text text = JoinLines(sourceLines, sourceLines.size());
+  const ConversionSummary summary = ConvertTable(text, rows, logBytes, settings);
+  ConvertUtf8(ToUtf8(text), utf8Rows, utf8Log, settings);
+  if (utf8Rows.text != rows.text || utf8Log.text != logBytes.text) {
+    throw std::logic_error("the table's UTF-8 converts to other bytes than its text");
+  }
   resultRows = RowsOfFile(rows.text);
   log = LinesOfLog(logBytes.text);
   return summary;

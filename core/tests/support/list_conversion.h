@@ -41,8 +41,15 @@ Text JoinLines(const StringList& lines);
 // The cells of every record of a table's text, as the conversion cuts them.
 std::vector<StringList> ReadRecords(TextView text, char16_t delimiter);
 
+// Converts UTF-8 bytes as the rows of a UTF-8 file are converted: in UTF-8,
+// checked a stretch at a time.
+ConversionSummary ConvertUtf8(std::string_view bytes, ByteSink& rows, ByteSink& log,
+                              const ConversionSettings& settings = {});
+
 // Converts the lines, each followed by CR LF, and replaces the content of
 // resultRows (header row first) and of log with what the conversion wrote.
+// The text's UTF-8 is converted too, and must give the same bytes (else
+// this throws std::logic_error): the rules read both alike.
 ConversionSummary ProcessTable(const StringList& sourceLines, StringList& resultRows, StringList& log,
                                const ConversionSettings& settings = {});
 

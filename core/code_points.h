@@ -27,16 +27,44 @@ struct CodePoint {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
-namespace detail {
+// The strict UTF-8 sequence that starts with a byte above 0x7F: no overlong
+// forms, no surrogates, nothing above U+10FFFF. Its length is 0 when there
+// is none, with the byte at fault and why.
+struct Utf8Sequence {
+  std::size_t length = 0;
+  char32_t cp = 0;
+  std::size_t faultAt = 0;
+  const char* fault = nullptr;
+};
 
-// The low six bits of a continuation byte at `i`, or -1.
-inline int ContinuationAt(std::string_view text, std::size_t i) {
-  if (i >= text.size()) return -1;
-  const unsigned char c = UnitValue(text[i]);
-  return (c & 0xC0) == 0x80 ? c & 0x3F : -1;
+inline Utf8Sequence ReadUtf8Sequence(std::string_view bytes, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  Utf8Sequence sequence;
+  std::size_t length = 0;
+  unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, sequence.cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, sequence.cp = lead & 0x0F;
+    if (lead == 0xE0) min = 0xA0;
+    if (lead == 0xED) max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, sequence.cp = lead & 0x07;
+    if (lead == 0xF0) min = 0x90;
+    if (lead == 0xF4) max = 0x8F;
+  } else {
+    return {.faultAt = i, .fault = "cannot start a UTF-8 character"};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= bytes.size()) return {.faultAt = i, .fault = "starts a UTF-8 character that the input cuts short"};
+    const auto next = static_cast<unsigned char>(bytes[i + k]);
+    const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
+    if (next < lo || next > hi) return {.faultAt = i + k, .fault = "is not valid inside a UTF-8 character"};
+    sequence.cp = sequence.cp << 6 | (next & 0x3F);
+  }
+  sequence.length = length;
+  return sequence;
 }
-
-}  // namespace detail
 
 // The character that starts at `i`. A byte that starts no valid UTF-8
 // sequence is one U+FFFD (the converter checks its input before, so this
@@ -46,19 +74,8 @@ inline CodePoint CodePointAt(std::u16string_view text, std::size_t i) { return {
 inline CodePoint CodePointAt(std::string_view text, std::size_t i) {
   const unsigned char c = UnitValue(text[i]);
   if (c < 0x80) return {c, 1};
-  const int b1 = detail::ContinuationAt(text, i + 1);
-  if (c >= 0xC2 && c < 0xE0 && b1 >= 0) return {static_cast<char32_t>((c & 0x1F) << 6 | b1), 2};
-  const int b2 = detail::ContinuationAt(text, i + 2);
-  if (c >= 0xE0 && c < 0xF0 && b1 >= 0 && b2 >= 0) {
-    const auto value = static_cast<char32_t>((c & 0x0F) << 12 | b1 << 6 | b2);
-    if (value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) return {value, 3};
-  }
-  const int b3 = detail::ContinuationAt(text, i + 3);
-  if (c >= 0xF0 && c < 0xF5 && b1 >= 0 && b2 >= 0 && b3 >= 0) {
-    const auto value = static_cast<char32_t>((c & 0x07) << 18 | b1 << 12 | b2 << 6 | b3);
-    if (value >= 0x10000 && value <= 0x10FFFF) return {value, 4};
-  }
-  return {kReplacement, 1};
+  const Utf8Sequence sequence = ReadUtf8Sequence(text, i);
+  return sequence.length > 0 ? CodePoint{sequence.cp, sequence.length} : CodePoint{kReplacement, 1};
 }
 
 // The character that ends just before `end` (> 0).

@@ -75,45 +75,6 @@ void DecodeUtf16(std::string_view bytes, Encoding encoding, std::size_t base, Te
   }
 }
 
-// The strict UTF-8 sequence that starts with a byte above 0x7F: no overlong
-// forms, no surrogates, nothing above U+10FFFF. Its length is 0 when there
-// is none, with the byte at fault and why.
-struct Utf8Sequence {
-  std::size_t length = 0;
-  char32_t cp = 0;
-  std::size_t faultAt = 0;
-  const char* fault = nullptr;
-};
-
-Utf8Sequence ReadUtf8Sequence(std::string_view bytes, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(bytes[i]);
-  Utf8Sequence sequence;
-  std::size_t length = 0;
-  unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, sequence.cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, sequence.cp = lead & 0x0F;
-    if (lead == 0xE0) min = 0xA0;
-    if (lead == 0xED) max = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, sequence.cp = lead & 0x07;
-    if (lead == 0xF0) min = 0x90;
-    if (lead == 0xF4) max = 0x8F;
-  } else {
-    return {.faultAt = i, .fault = "cannot start a UTF-8 character"};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (i + k >= bytes.size()) return {.faultAt = i, .fault = "starts a UTF-8 character that the input cuts short"};
-    const auto next = static_cast<unsigned char>(bytes[i + k]);
-    const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
-    if (next < lo || next > hi) return {.faultAt = i + k, .fault = "is not valid inside a UTF-8 character"};
-    sequence.cp = sequence.cp << 6 | (next & 0x3F);
-  }
-  sequence.length = length;
-  return sequence;
-}
-
 // Where the ASCII run that starts at `i` ends, eight bytes at a time.
 std::size_t SkipAscii(std::string_view bytes, std::size_t i) {
   for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <algorithm>
+
 #include "code_points.h"
 
 #if defined(__SSE2__)
@@ -32,16 +34,24 @@ char* EncodeUtf8(TextView text, char* out) {
       }
     }
 #endif
-    const char16_t c = *in++;
-    char32_t value = c;
-    if (IsHighSurrogate(c) && in < end && IsLowSurrogate(*in)) {
-      value = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (*in++ - 0xDC00);
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      value = kReplacement;  // a surrogate without its partner
+    // Otherwise the next eight units one by one (text of other scripts
+    // would fail the test above at nearly every unit).
+    for (const char16_t* const stop = std::min(end, in + 8); in < stop;) {
+      const char16_t c = *in++;
+      if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+        continue;
+      }
+      char32_t value = c;
+      if (IsHighSurrogate(c) && in < end && IsLowSurrogate(*in)) {
+        value = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (*in++ - 0xDC00);
+      } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+        value = kReplacement;  // a surrogate without its partner
+      }
+      const std::size_t size = Utf8Size(value);
+      PutCodePoint(value, size, out);
+      out += size;
     }
-    const std::size_t size = Utf8Size(value);
-    PutCodePoint(value, size, out);
-    out += size;
   }
   return out;
 }

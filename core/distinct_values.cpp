@@ -6,6 +6,8 @@
 
 #include "background_job.h"
 #include "code_points.h"
+#include "input_decoding.h"
+#include "utf8.h"
 
 namespace ap {
 
@@ -73,9 +75,36 @@ void DistinctValues::Batch::AddPhoneOf(const BasicPhoneDigits<Unit>& phone) {
 void DistinctValues::Batch::AddPhone(const PhoneDigits& phone) { AddPhoneOf(phone); }
 void DistinctValues::Batch::AddPhone(const BasicPhoneDigits<char>& phone) { AddPhoneOf(phone); }
 
+namespace {
+
+// Whether the file writes the text other than its units: a surrogate
+// without its partner goes in as U+FFFD, so addresses that differ only in
+// such surrogates are one address of the file.
+bool HasLoneSurrogate(TextView text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 template <typename Unit>
 void DistinctValues::Batch::AddEmailOf(std::basic_string_view<Unit> email) {
-  const Fingerprint key = FingerprintOf(email);
+  Fingerprint key;
+  if constexpr (sizeof(Unit) == 1) {
+    key = FingerprintOf(email);
+  } else if (HasLoneSurrogate(email)) {  // rare: counted as written
+    key = FingerprintOf(std::u16string_view(DecodeInput(ToUtf8(email), Encoding::Utf8)));
+  } else {
+    key = FingerprintOf(email);
+  }
   Gather(emails_, key, key.high);
 }
 

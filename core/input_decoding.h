@@ -69,7 +69,7 @@ TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t 
 
 // The bytes of a byte encoding (IsByteEncoding) as UTF-8: UTF-8 checked and
 // given back as it is, cp1251 turned into UTF-8 in `room`, which is only
-// ever grown, never cleared. Throws DecodeError.
+// ever grown and never zero-filled. Throws DecodeError.
 std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::size_t base, ByteBuffer& room);
 
 }  // namespace ap

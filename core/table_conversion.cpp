@@ -56,7 +56,13 @@ void AppendQuoted(Out& row, std::basic_string_view<Unit> field) {
 
 void AppendQuotedField(Text& row, TextView field) { AppendQuoted(row, field); }
 void AppendQuotedField(std::string& row, std::string_view field) { AppendQuoted(row, field); }
-void AppendQuotedField(ByteBuffer& row, std::string_view field) { AppendQuoted(row, field); }
+void AppendQuotedField(ByteBuffer& row, std::string_view field) {
+  if (scan::Find(field, 0, '"') != field.size()) return AppendQuoted(row, field);
+  // A field without quotes, as nearly every value is, in one piece.
+  char* const at = row.Extend(field.size() + 2);
+  at[0] = '"';
+  CopyBytes(field, at + 1)[0] = '"';
+}
 
 // Log lines are built in one reused buffer: a big table logs a line per row.
 // They are built in UTF-8, the log's own bytes, from narrow literals, so that

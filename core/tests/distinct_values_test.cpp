@@ -124,5 +124,19 @@ TEST(DistinctValues, AddressesDifferingInAnyUnitAreDifferent) {
   }
 }
 
+// A surrogate without its partner goes into the file as U+FFFD: addresses
+// that differ only in such surrogates, or in one and U+FFFD, are written
+// alike and counted once; a whole pair is a character of its own.
+TEST(DistinctValues, AddressesWrittenAlikeAreOne) {
+  DistinctValues distinct;
+  DistinctValues::Batch batch(distinct);
+  for (const std::u16string_view email : {std::u16string_view(u"a\xD800@b.ru", 7), std::u16string_view(u"a\xDC01@b.ru", 7),
+                                          std::u16string_view(u"a\uFFFD@b.ru"), std::u16string_view(u"a\U0001F600@b.ru")}) {
+    batch.AddEmail(email);
+  }
+  batch.Flush();
+  EXPECT_EQ(distinct.EmailCount(), 2);
+}
+
 }  // namespace
 }  // namespace ap

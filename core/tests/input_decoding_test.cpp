@@ -91,6 +91,14 @@ TEST(Utf8OfBytes, GivesTheUtf8OfEachPieceInTheRoomOfTheOneBefore) {
     if (piece.encoding == Encoding::Utf8) EXPECT_EQ(got.data(), piece.bytes.data());  // not copied
   }
   EXPECT_EQ(ToUtf8(u"Ђ€№™ЯяЁё\u0098"), Utf8OfBytes("\x80\x88\xB9\x99\xDF\xFF\xA8\xB8\x98", Encoding::Cp1251, 0, room));
+  // Characters of three bytes to the end, in fresh room: as much as the room
+  // is made for (the sanitizers watch the last one's write).
+  for (const std::string_view threeBytes : {"\x88"sv, "\x88\x99\xB9"sv}) {
+    ByteBuffer fresh;
+    Text text;
+    DecodeBytes(threeBytes, Encoding::Cp1251, 0, text);
+    EXPECT_EQ(Utf8OfBytes(threeBytes, Encoding::Cp1251, 0, fresh), ToUtf8(text));
+  }
   try {
     Utf8OfBytes("ab\xE0\xA0", Encoding::Utf8, 100, room);
     ADD_FAILURE() << "no DecodeError";

@@ -170,6 +170,16 @@ class FixedHash final : public Sha256 {
   mutable std::vector<std::string> seen;
 };
 
+// Text from the clipboard or a UTF-16 file may hold a surrogate without its
+// partner, which the file holds as U+FFFD: the count is of the file's addresses.
+TEST(EmailCells, AddressesTheFileHoldsAlikeCountOnce) {
+  const Text table = u"email\r\n" + Text(u"a\xD800@b.ru", 7) + u"\r\n" + Text(u"a\xD801@b.ru", 7) + u"\r\n";
+  const Converted c = Convert(table);
+  ASSERT_EQ(c.rows.size(), 3u);
+  EXPECT_EQ(c.rows[1], c.rows[2]);
+  EXPECT_NE(std::find(c.log.begin(), c.log.end(), u"Уникальных телефонов: 0, уникальных email: 1"), c.log.end());
+}
+
 TEST(EmailCells, AHashedAddressIsThatOfItsCleanedText) {
   FixedHash hash;
   Convert(u"email\r\n ИВАН@ПОЧТА.РФ\u00A0\r\n", {.hash = &hash});

@@ -1,6 +1,8 @@
 #include "list_conversion.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "core/input_decoding.h"
 #include "core/result_file.h"
@@ -71,8 +73,14 @@ ConversionSummary ProcessTable(const StringList& sourceLines, StringList& result
   const Text text = JoinLines(sourceLines, sourceLines.size());
   const ConversionSummary summary = ConvertTable(text, rows, logBytes, settings);
   ConvertUtf8(ToUtf8(text), utf8Rows, utf8Log, settings);
-  if (utf8Rows.text != rows.text || utf8Log.text != logBytes.text) {
-    throw std::logic_error("the table's UTF-8 converts to other bytes than its text");
+  const auto differ = [](const std::string& a, const std::string& b) {
+    const std::size_t at = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    return a == b ? std::string() : "at byte " + std::to_string(at) + ": \"" + a.substr(at, 40) + "\" against \"" + b.substr(at, 40) + "\"";
+  };
+  const std::string rowsDiffer = differ(utf8Rows.text, rows.text), logDiffers = differ(utf8Log.text, logBytes.text);
+  if (!rowsDiffer.empty() || !logDiffers.empty()) {
+    throw std::logic_error("the table's UTF-8 converts to other bytes than its text: " +
+                           (rowsDiffer.empty() ? "log " + logDiffers : "rows " + rowsDiffer));
   }
   resultRows = RowsOfFile(rows.text);
   log = LinesOfLog(logBytes.text);

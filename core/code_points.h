@@ -27,6 +27,9 @@ struct CodePoint {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // The strict UTF-8 sequence that starts with a byte above 0x7F: no overlong
 // forms, no surrogates, nothing above U+10FFFF. Its length is 0 when there
 // is none, with the byte at fault and why.

@@ -48,14 +48,9 @@ constexpr char16_t Cp1251Char(unsigned char byte) {
   return kCp1251High[byte - 0x80];
 }
 
-// One code unit a byte; returns the end of what it wrote.
-char16_t* DecodeCp1251Into(std::string_view bytes, char16_t* out) {
-  return std::transform(bytes.begin(), bytes.end(), out, [](char c) { return Cp1251Char(static_cast<unsigned char>(c)); });
-}
-
 void DecodeCp1251(std::string_view bytes, Text& text) {
   text.resize(bytes.size());
-  DecodeCp1251Into(bytes, text.data());
+  std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) { return Cp1251Char(static_cast<unsigned char>(c)); });
 }
 
 void CheckUtf16(std::string_view bytes, Encoding encoding, std::size_t base) {
@@ -306,29 +301,18 @@ void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Te
   }
 }
 
-TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t base, Text& room) {
-  // Neither encoding gives more code units than it has bytes.
-  if (room.size() < bytes.size()) room.resize(bytes.size());
-  char16_t* const end = encoding == Encoding::Utf8 ? DecodeUtf8Into<true>(bytes, base, room.data())
-                                                   : DecodeCp1251Into(bytes, room.data());
-  return TextView(room.data(), static_cast<std::size_t>(end - room.data()));
-}
-
 namespace {
 
-// The UTF-8 of each cp1251 byte above 0x7F, in the low bytes of a word
-// (written whole, four bytes at a time), and its length.
+// The UTF-8 of each cp1251 byte above 0x7F, padded to four bytes (written
+// whole), and its length.
 struct Cp1251Utf8 {
-  std::array<std::uint32_t, 128> bytes{};
+  std::array<std::array<char, 4>, 128> bytes{};
   std::array<std::uint8_t, 128> sizes{};
   constexpr Cp1251Utf8() {
     for (unsigned b = 0x80; b < 0x100; ++b) {
       const char32_t c = Cp1251Char(static_cast<unsigned char>(b));
-      const std::size_t k = b - 0x80;
-      char utf8[4] = {};
-      sizes[k] = static_cast<std::uint8_t>(Utf8Size(c));
-      PutCodePoint(c, sizes[k], utf8);
-      for (std::size_t n = 0; n < 4; ++n) bytes[k] |= std::uint32_t{static_cast<unsigned char>(utf8[n])} << (8 * n);
+      sizes[b - 0x80] = static_cast<std::uint8_t>(Utf8Size(c));
+      PutCodePoint(c, sizes[b - 0x80], bytes[b - 0x80].data());
     }
   }
 };
@@ -342,32 +326,18 @@ std::string_view Utf8OfBytes(std::string_view bytes, Encoding encoding, std::siz
     return bytes;
   }
   // No cp1251 character takes more than three bytes of UTF-8; one byte more
-  // for the last one's whole word.
+  // for the last one's whole four.
   room.clear();
   char* const start = room.Extend(3 * bytes.size() + 1);
   char* out = start;
-  const char* in = bytes.data();
-  const char* const end = in + bytes.size();
-  while (in < end) {
-    // Runs of ASCII, which most tables are mostly made of, eight bytes at a time.
-    std::uint64_t word;
-    if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
-      std::memcpy(out, in, 8);
-      in += 8;
-      out += 8;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(*in++);
-    if (byte < 0x80) {
-      *out++ = static_cast<char>(byte);
-      continue;
-    }
-    // The word's bytes in memory order, as UTF-8 lays them out.
-    const std::uint32_t utf8 = kCp1251Utf8.bytes[byte - 0x80];
-    const unsigned char four[4] = {static_cast<unsigned char>(utf8), static_cast<unsigned char>(utf8 >> 8),
-                                   static_cast<unsigned char>(utf8 >> 16), 0};
-    std::memcpy(out, four, 4);
-    out += kCp1251Utf8.sizes[byte - 0x80];
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t ascii = SkipAscii(bytes, i);  // ASCII as it is, which most tables are mostly made of
+    out = CopyBytes(bytes.substr(i, ascii - i), out);
+    if (ascii == bytes.size()) break;
+    const std::size_t k = static_cast<unsigned char>(bytes[ascii]) - 0x80;
+    std::memcpy(out, kCp1251Utf8.bytes[k].data(), 4);
+    out += kCp1251Utf8.sizes[k];
+    i = ascii + 1;
   }
   return std::string_view(start, static_cast<std::size_t>(out - start));
 }

@@ -62,11 +62,6 @@ void CheckDecodable(std::string_view bytes, Encoding encoding, std::size_t base)
 // Replaces `out` with the decoded bytes. Throws DecodeError.
 void DecodeBytes(std::string_view bytes, Encoding encoding, std::size_t base, Text& out);
 
-// The same for a byte encoding (IsByteEncoding), into `room`, whose memory
-// serves call after call: it is only ever grown, so the units about to be
-// written are not cleared first. Returns the decoded text, at its start.
-TextView DecodeBytesInto(std::string_view bytes, Encoding encoding, std::size_t base, Text& room);
-
 // The bytes of a byte encoding (IsByteEncoding) as UTF-8: UTF-8 checked and
 // given back as it is, cp1251 turned into UTF-8 in `room`, which is only
 // ever grown and never zero-filled. Throws DecodeError.

@@ -165,19 +165,13 @@ class OrderedWriter {
   bool abandoned_ = false;
 };
 
-// Where a stretch's text is put when it has to be turned into UTF-8: its
-// memory serves stretch after stretch.
-struct StretchRoom {
-  ByteBuffer bytes;
-};
-
 // What one stretch converts: rows that `feed` gives a converter, on the
 // thread that converts the stretch.
 struct StretchWork {
   std::int64_t rowsBefore = 0;  // data rows before the stretch
   std::size_t units = 0;        // about how large it is, for its buffers
   std::uint64_t done = 0;       // how far the input is once the stretch is written
-  std::function<void(TableConverter& converter, StretchRoom& room)> feed;
+  std::function<void(TableConverter& converter, ByteBuffer& room)> feed;
 };
 
 // One stretch converted: its bytes, and the converter that holds its counts.
@@ -199,7 +193,7 @@ struct Stretch {
   }
   EncodedOutput output;
   std::optional<TableConverter> converter;
-  StretchRoom room;
+  ByteBuffer room;  // the stretch's text, when it has to be turned into UTF-8
 };
 
 // The stretches whose bytes are written, ready for the next ones.
@@ -343,7 +337,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
   // The first records tell where the table starts; the stretches begin after its header.
   std::size_t pos = 0;
   {
-    StretchRoom room;
+    ByteBuffer room;
     Text text;
     const std::size_t firstEnd = PastRecords(input, 0, kStartRecords, delimiter);
     const auto first = decode(input.substr(0, ScanHorizon(input, firstEnd, delimiter)), 0, room);
@@ -361,7 +355,7 @@ ConversionSummary ConvertStretches(std::basic_string_view<Unit> input, const Dec
     work.units = piece.size();
     work.done = cut.end;
     work.feed = [&decode, piece, at = pos, records = cut.rows, delimiter = settings.delimiter](TableConverter& into,
-                                                                                                StretchRoom& room) {
+                                                                                                ByteBuffer& room) {
       const auto text = decode(piece, at, room);
       using Out = typename decltype(text)::value_type;
       BasicRowReader<Out> reader(text, static_cast<Out>(delimiter));
@@ -526,23 +520,20 @@ ConversionSummary ConvertCellRows(const NextCellRow& next, std::uint64_t total, 
     if (batch->empty()) return false;
     work.units = batch->units();
     work.done = ended ? total : position;
-    work.feed = [batch](TableConverter& into, StretchRoom&) { batch->Feed(into); };
+    work.feed = [batch](TableConverter& into, ByteBuffer&) { batch->Feed(into); };
     return true;
   };
   return RunStretches(converter, head, rows, log, settings, total, nextStretch);
 }
 
 ConversionSummary ConvertTable(TextView text, ByteSink& rows, ByteSink& log, const ConversionSettings& settings) {
-  auto asItIs = [](TextView stretch, std::size_t, StretchRoom&) { return stretch; };
+  auto asItIs = [](TextView stretch, std::size_t, ByteBuffer&) { return stretch; };
   return ConvertStretches(text, asItIs, rows, log, settings);
 }
 
 ConversionSummary ConvertTable(std::string_view bytes, const DecodeStretch& decode, ByteSink& rows, ByteSink& log,
                                const ConversionSettings& settings) {
-  auto toUtf8 = [&decode](std::string_view stretch, std::size_t offset, StretchRoom& room) {
-    return decode(stretch, offset, room.bytes);
-  };
-  return ConvertStretches(bytes, toUtf8, rows, log, settings);
+  return ConvertStretches(bytes, decode, rows, log, settings);
 }
 
 }  // namespace ap

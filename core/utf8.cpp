@@ -10,13 +10,6 @@
 
 namespace ap {
 
-namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
-
 char* EncodeUtf8(TextView text, char* out) {
   const char16_t* in = text.data();
   const char16_t* const end = in + text.size();

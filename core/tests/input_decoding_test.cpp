@@ -45,34 +45,8 @@ TEST(DecodeInput, Cp1251CoversTheWholeCodePage) {
 }
 
 // One room serves piece after piece, longer and shorter, whatever the last
-// one left in it: each piece decodes as it does alone.
-TEST(DecodeBytesInto, GivesEachPieceAsAloneInTheRoomOfTheOneBefore) {
-  std::string everyByte;
-  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
-  const std::string utf8 = "a\0b\xC2\x80\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80 \xD0\x81"s;
-  const struct {
-    Encoding encoding;
-    std::string bytes;
-  } pieces[] = {{Encoding::Cp1251, everyByte + everyByte}, {Encoding::Utf8, utf8}, {Encoding::Cp1251, "\xC0\xFF"},
-                {Encoding::Utf8, utf8 + utf8 + utf8},     {Encoding::Cp1251, ""},  {Encoding::Cp1251, everyByte}};
-  Text room;
-  for (const auto& piece : pieces) {
-    Text alone;
-    DecodeBytes(piece.bytes, piece.encoding, 0, alone);
-    EXPECT_TRUE(DecodeBytesInto(piece.bytes, piece.encoding, 0, room) == alone) << piece.bytes.size() << " bytes";
-  }
-  // A fault is told at its place in the input, as by DecodeBytes.
-  try {
-    DecodeBytesInto("ab\x80", Encoding::Utf8, 100, room);
-    ADD_FAILURE() << "no DecodeError";
-  } catch (const DecodeError& error) {
-    EXPECT_EQ(error.offset(), 102u);
-  }
-}
-
-// The same pieces as UTF-8: cp1251 turned into the UTF-8 of its text, every
-// byte value included, in the room of the piece before; UTF-8 given back as
-// it is once checked.
+// one left in it: cp1251 turned into the UTF-8 of its text, every byte value
+// included; UTF-8 given back as it is once checked.
 TEST(Utf8OfBytes, GivesTheUtf8OfEachPieceInTheRoomOfTheOneBefore) {
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
@@ -88,7 +62,9 @@ TEST(Utf8OfBytes, GivesTheUtf8OfEachPieceInTheRoomOfTheOneBefore) {
     DecodeBytes(piece.bytes, piece.encoding, 0, text);
     const std::string_view got = Utf8OfBytes(piece.bytes, piece.encoding, 0, room);
     EXPECT_TRUE(got == ToUtf8(text)) << piece.bytes.size() << " bytes";
-    if (piece.encoding == Encoding::Utf8) EXPECT_EQ(got.data(), piece.bytes.data());  // not copied
+    if (piece.encoding == Encoding::Utf8) {
+      EXPECT_EQ(got.data(), piece.bytes.data());  // not copied
+    }
   }
   EXPECT_EQ(ToUtf8(u"Ђ€№™ЯяЁё\u0098"), Utf8OfBytes("\x80\x88\xB9\x99\xDF\xFF\xA8\xB8\x98", Encoding::Cp1251, 0, room));
   // Characters of three bytes to the end, in fresh room: as much as the room

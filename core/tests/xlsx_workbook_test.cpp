@@ -286,22 +286,16 @@ TEST(XlsxWorkbook, EmptyCellsBetweenValuesInASheetReadInPieces) {
             (r % 2 == 0 ? "<c r=\"C" + n + "\"><v>3</v></c>" : "") + "<c r=\"AZ" + n + "\"><v>52</v></c></row>";
   }
   ASSERT_GT(data.size(), std::size_t{2} << 20);
-  const std::string bytes = MakeXlsx({{"Лист1", data, ""}});
-  const auto book = OpenXlsxWorkbook(bytes);
-  const auto reader = book->Open(0);
-  CellRow row;
-  std::uint64_t rows = 0;
-  while (reader->Next(row)) {
-    ++rows;
-    ASSERT_EQ(row.number, rows);
-    const std::string number = std::to_string(rows);
-    StringList expected(52);
-    expected[0] = Text(number.begin(), number.end());
-    if (rows % 2 == 0) expected[2] = u"3";
-    expected[51] = u"52";
-    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()), expected) << "row " << rows;
+  Rows expected;
+  for (std::uint64_t r = 1; r <= 40000; ++r) {
+    const std::string number = std::to_string(r);
+    StringList cells(52);
+    cells[0] = Text(number.begin(), number.end());
+    if (r % 2 == 0) cells[2] = u"3";
+    cells[51] = u"52";
+    expected.push_back({r, cells});
   }
-  EXPECT_EQ(rows, 40000u);
+  EXPECT_TRUE(ReadAllRows(*OpenXlsxWorkbook(MakeXlsx({{"Лист1", data, ""}}))) == expected);
 }
 
 // A shared string of a thousand characters in every row of a sheet read in
@@ -315,20 +309,12 @@ TEST(XlsxWorkbook, RowsOfLongSharedStringsInASheetReadInPieces) {
     data += "<row r=\"" + n + "\"><c t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c><v>" + n + "</v></c></row>";
   }
   ASSERT_GT(data.size(), std::size_t{2} << 20);
-  const std::string bytes = MakeXlsx({{"Лист1", data, ""}}, {shared, "short"});
-  const auto book = OpenXlsxWorkbook(bytes);
-  const auto reader = book->Open(0);
-  CellRow row;
-  std::uint64_t rows = 0;
-  while (reader->Next(row)) {
-    ++rows;
-    ASSERT_EQ(row.number, rows);
-    const std::string number = std::to_string(rows);
-    ASSERT_EQ(StringList(row.cells.begin(), row.cells.end()),
-              (StringList{rows % 2 == 0 ? Text(shared.begin(), shared.end()) : Text(u"short"), Text(number.begin(), number.end())}))
-        << "row " << rows;
+  Rows expected;
+  for (std::uint64_t r = 1; r <= 60000; ++r) {
+    const std::string number = std::to_string(r);
+    expected.push_back({r, {r % 2 == 0 ? Text(shared.begin(), shared.end()) : Text(u"short"), Text(number.begin(), number.end())}});
   }
-  EXPECT_EQ(rows, 60000u);
+  EXPECT_TRUE(ReadAllRows(*OpenXlsxWorkbook(MakeXlsx({{"Лист1", data, ""}}, {shared, "short"}))) == expected);
 }
 
 TEST(XlsxWorkbook, ADoctypeInAPartIsRefusedAndNoEntityIsExpanded) {
